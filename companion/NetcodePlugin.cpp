@@ -1,0 +1,62 @@
+// The companion plugin of our host: it owns the message variables and relays every write of
+// NETCODE_Message_Out to the other players' games through the host's match link, whose receiving
+// side writes "[class][sender]text" into NETCODE_Message_In there.
+#include <string>
+
+#include "sim/Game.h"
+#include "travenor/Sdk.h"
+
+using Travenor::Plugin::PluginDescriptor;
+using Travenor::Plugin::TravenorPlugin;
+
+namespace {
+
+class NetcodePlugin : public TravenorPlugin {
+public:
+    void onLoad() override {
+        cvarManager->registerCvar("NETCODE_Log_Level", "0", "log level of plugins that message through NetcodePlugin");
+        cvarManager->registerCvar("NETCODE_Message_In", "", "the last message that reached this player");
+        CVarWrapper out = cvarManager->registerCvar("NETCODE_Message_Out", "", "write a message here to send it");
+        faultOption_ = cvarManager->registerCvar(
+            "NETCODE_Test_Fault", "", "test option: \"drop N\" or \"garble N\" loses or damages the next N messages");
+        out.addOnValueChanged([this](std::string, CVarWrapper cvar) { Relay(cvar.getStringValue()); });
+    }
+
+private:
+    void Relay(std::string text) {
+        // The test option loses or damages a number of outgoing messages, then clears itself.
+        std::string fault = faultOption_.getStringValue();
+        if (!fault.empty()) {
+            auto space = fault.find(' ');
+            std::string kind = fault.substr(0, space);
+            int left = space == std::string::npos ? 1 : std::atoi(fault.c_str() + space + 1);
+            if (left > 0 && (kind == "drop" || kind == "garble")) {
+                faultOption_.setValue(left > 1 ? kind + " " + std::to_string(left - 1) : "");
+                if (kind == "drop") return;
+                auto classEnd = text.find(']');
+                std::size_t at = classEnd == std::string::npos ? 0 : classEnd + 1;
+                text.insert(at, "#~");
+            }
+        }
+        auto& game = travenor::sim::CurrentGame();
+        if (game.relay) game.relay(cvarManager->memory_address, text);
+    }
+
+    CVarWrapper faultOption_;
+};
+
+std::shared_ptr<NetcodePlugin> instance;
+
+}  // namespace
+
+extern "C" TRAVENOR_API void* getPlugin() {
+    if (!instance) instance = std::make_shared<NetcodePlugin>();
+    return &instance;
+}
+
+extern "C" TRAVENOR_API void deleteMe() { instance.reset(); }
+
+extern "C" TRAVENOR_API const PluginDescriptor exports = {
+    95, 0, __FILE__, "NetcodePlugin", "relays texts between the players of a match", "1.0.0", 1, 0,
+    &getPlugin, &deleteMe,
+};

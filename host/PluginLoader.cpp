@@ -1,0 +1,132 @@
+#include "host/PluginLoader.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace travenor::host {
+
+using Travenor::Plugin::LoadedPlugin;
+using Travenor::Plugin::PluginDescriptor;
+using Travenor::Plugin::TravenorPlugin;
+
+bool IsPlainModuleName(const std::string& name) {
+    if (name.empty() || name.size() > 100 || name.front() == '.') return false;
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_' || c == '-' || c == '.';
+    });
+}
+
+PluginLoader::~PluginLoader() { unloadAll(); }
+
+bool PluginLoader::load(const std::string& name) {
+    auto& console = sim::CurrentGame().console;
+    if (!IsPlainModuleName(name)) {
+        console.log("plugin load: refused \"" + name + "\": a plugin is named by its plain module name, without a path");
+        return false;
+    }
+    if (isLoaded(name)) {
+        console.log("plugin load: " + name + " is already loaded");
+        return false;
+    }
+    auto path = sim::CurrentGame().hostFolder / "plugins" / (name + ".dll");
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        console.log("plugin load: no module " + path.string());
+        return false;
+    }
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        const char* why = dlerror();
+        console.log("plugin load: cannot open " + path.string() + ": " + (why ? why : "unknown error"));
+        return false;
+    }
+    auto* descriptor = static_cast<const PluginDescriptor*>(dlsym(module, "exports"));
+    if (!descriptor || !descriptor->createFunc || !descriptor->releaseFunc || !descriptor->pluginClass) {
+        console.log("plugin load: " + name + " exports no plugin descriptor");
+        dlclose(module);
+        return false;
+    }
+
+    auto entry = std::make_unique<Loaded>();
+    entry->name = name;
+    entry->module = module;
+    entry->descriptor = descriptor;
+    entry->session = std::make_unique<sim::Session>(name);
+    // getPlugin hands out the module's own shared pointer; the plugin base lies at the object's start.
+    entry->plugin = *static_cast<std::shared_ptr<TravenorPlugin>*>(descriptor->createFunc());
+    if (!entry->plugin) {
+        console.log("plugin load: " + name + " created no plugin object");
+        descriptor->releaseFunc();
+        dlclose(module);
+        return false;
+    }
+    entry->plugin->cvarManager = makeCvarManager(entry->session->address());
+    entry->plugin->gameWrapper = makeGameWrapper(entry->session->address());
+    entry->record = std::make_shared<LoadedPlugin>(LoadedPlugin{descriptor, name});
+    Loaded& added = *entry;
+    loaded_.push_back(std::move(entry));
+    try {
+        added.plugin->onLoad();
+    } catch (const std::exception& e) {
+        console.log("plugin load: " + name + " failed in onLoad: " + e.what());
+        unload(name);
+        return false;
+    }
+    sim::CurrentGame().pluginManager.loaded.push_back(added.record);
+    console.log("Loaded plugin " + name + " (" + descriptor->pluginClass + ")");
+    return true;
+}
+
+void PluginLoader::release(Loaded& entry) {
+    auto& game = sim::CurrentGame();
+    entry.plugin->onUnload();
+    game.events.dropOwner(entry.session->address());
+    game.console.dropOwner(entry.session->address());
+    std::erase(game.pluginManager.loaded, entry.record);
+    entry.record.reset();
+    entry.plugin.reset();
+    entry.descriptor->releaseFunc();
+    entry.session.reset();
+    dlclose(entry.module);
+}
+
+bool PluginLoader::unload(const std::string& name) {
+    auto it = std::find_if(loaded_.begin(), loaded_.end(), [&](auto& l) { return l->name == name; });
+    if (it == loaded_.end()) {
+        sim::CurrentGame().console.log("plugin unload: " + name + " is not loaded");
+        return false;
+    }
+    std::unique_ptr<Loaded> entry = std::move(*it);
+    loaded_.erase(it);
+    release(*entry);
+    sim::CurrentGame().console.log("Unloaded plugin " + name);
+    return true;
+}
+
+void PluginLoader::unloadAll() {
+    while (!loaded_.empty()) unload(loaded_.back()->name);
+}
+
+bool PluginLoader::isLoaded(const std::string& name) const { return plugin(name) != nullptr; }
+
+std::vector<std::string> PluginLoader::loadedNames() const {
+    std::vector<std::string> names;
+    for (auto& l : loaded_) names.push_back(l->name);
+    return names;
+}
+
+std::shared_ptr<TravenorPlugin> PluginLoader::plugin(const std::string& name) const {
+    for (auto& l : loaded_)
+        if (l->name == name) return l->plugin;
+    return nullptr;
+}
+
+void* PluginLoader::module(const std::string& name) const {
+    for (auto& l : loaded_)
+        if (l->name == name) return l->module;
+    return nullptr;
+}
+
+}  // namespace travenor::host

@@ -1,0 +1,46 @@
+// Loads plugin modules from the host folder's "plugins" folder, as the host's loader does.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/Game.h"
+#include "travenor/PluginAbi.h"
+
+namespace travenor::host {
+
+class PluginLoader {
+public:
+    // The host's own objects handed to a plugin; tests swap these to watch their releases.
+    std::function<std::shared_ptr<CVarManagerWrapper>(std::uintptr_t session)> makeCvarManager =
+        [](std::uintptr_t session) { return std::make_shared<CVarManagerWrapper>(session); };
+    std::function<std::shared_ptr<GameWrapper>(std::uintptr_t session)> makeGameWrapper =
+        [](std::uintptr_t session) { return std::make_shared<GameWrapper>(session); };
+
+    ~PluginLoader();                                     // unloads every plugin, newest first
+
+    bool load(const std::string& name);                  // "plugin load NAME"; false with a console line on failure
+    bool unload(const std::string& name);                // "plugin unload NAME"
+    void unloadAll();
+    bool isLoaded(const std::string& name) const;
+    std::vector<std::string> loadedNames() const;        // in load order
+    std::shared_ptr<Travenor::Plugin::TravenorPlugin> plugin(const std::string& name) const;  // null if not loaded
+    void* module(const std::string& name) const;         // the module handle, for dlsym; null if not loaded
+
+private:
+    struct Loaded {
+        std::string name;
+        void* module = nullptr;
+        const Travenor::Plugin::PluginDescriptor* descriptor = nullptr;
+        std::unique_ptr<sim::Session> session;
+        std::shared_ptr<Travenor::Plugin::TravenorPlugin> plugin;
+        std::shared_ptr<Travenor::Plugin::LoadedPlugin> record;
+    };
+    void release(Loaded& loaded);
+    std::vector<std::unique_ptr<Loaded>> loaded_;
+};
+
+bool IsPlainModuleName(const std::string& name);         // no path, no parent, nothing but a file stem
+
+}  // namespace travenor::host

@@ -1,0 +1,59 @@
+// travenor-host: the stand-in host program. See the README for its command line and console.
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+#include "host/DemoScripts.h"
+#include "host/HostConsole.h"
+#include "sim/Game.h"
+
+namespace {
+
+std::filesystem::path DefaultHostFolder() {
+    std::error_code error;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path("travenor") : exe.parent_path() / "travenor";
+}
+
+int Usage() {
+    std::cerr << "usage: travenor-host [--folder DIR] [--demo] [--script FILE]... [-i]\n"
+                 "  --folder DIR   host folder holding plugins/ and packages/ (default: beside the program)\n"
+                 "  --demo         play the built-in offline team ball match\n"
+                 "  --script FILE  run a console script (may be given more than once)\n"
+                 "  -i             read console lines from standard input after the scripts\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::filesystem::path folder = DefaultHostFolder();
+    bool demo = false, interactive = false;
+    std::vector<std::string> scripts;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--folder" && i + 1 < argc) folder = argv[++i];
+        else if (arg == "--demo") demo = true;
+        else if (arg == "--script" && i + 1 < argc) scripts.push_back(argv[++i]);
+        else if (arg == "-i") interactive = true;
+        else return Usage();
+    }
+    if (!demo && scripts.empty()) interactive = true;
+
+    travenor::host::Host host(folder);
+    travenor::sim::CurrentGame().console.sink = [](const std::string& line) { std::cout << line << '\n'; };
+    if (demo) {
+        std::istringstream script(travenor::host::kOfflineDemoScript);
+        host.runLines(script);
+    }
+    for (auto& file : scripts)
+        if (!host.quitRequested() && !host.runScript(file)) return 1;
+    if (interactive && !host.quitRequested()) {
+        if (isatty(STDIN_FILENO)) std::cout << "Travenor host console; \"help\" lists the commands.\n";
+        host.runLines(std::cin);
+    }
+    std::cout.flush();
+    return 0;
+}

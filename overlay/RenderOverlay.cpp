@@ -1,0 +1,65 @@
+// Every frame, both team balls outlined in their team colours: offline always, online only in
+// playlist 24. Also where a missing or stale pair is noticed each frame.
+#include "overlay/Frustum.h"
+#include "overlay/SphereOutline.h"
+#include "plugin/Korvane.h"
+#include "plugin/Log.h"
+
+namespace {
+
+constexpr int kOnlinePlaylist = 24;
+constexpr float kNearDistance = 50.0f;
+constexpr float kFarDistance = 20000.0f;
+constexpr LinearColor kBlue{0, 0, 255, 255};
+constexpr LinearColor kOrange{255, 165, 0, 255};
+
+overlay::Sphere BallSphere(BallWrapper ball) {
+    return {ball.GetLocation(), overlay::RotatorToQuat(ball.GetRotation()), ball.GetRadius()};
+}
+
+}  // namespace
+
+void Korvane::RenderOverlay(CanvasWrapper canvas) {
+    ServerWrapper server = gameWrapper->GetCurrentGameState();
+    if (!server) return;
+    GameSettingPlaylistWrapper playlist = server.GetPlaylist();
+    const int playlistId = playlist ? playlist.GetPlaylistId() : 0;
+    if (gameWrapper->IsInOnlineGame() && playlistId != kOnlinePlaylist) return;
+
+    CameraWrapper camera = gameWrapper->GetCamera();
+    if (camera.IsNull()) {
+        LogLine("Null camera");
+        return;
+    }
+    const float fov = camera.GetFOV();
+    const Vector cameraLocation = camera.GetLocation();
+    const overlay::Quat cameraRotation = overlay::RotatorToQuat(camera.GetRotation());
+    const overlay::Frustum frustum =
+        overlay::BuildFrustum(canvas, cameraRotation, cameraLocation, fov, kNearDistance, kFarDistance);
+    // An empty canvas or a field of view with no finite frustum has nothing to show: with
+    // not-a-number planes every point would pass, even points behind the camera.
+    const Vector2 size = canvas.GetSize();
+    const bool canDraw = size.x > 0 && size.y > 0 && frustum.IsFinite();
+
+    if (!AreBallsValid()) SpawnBalls(true);
+
+    BallWrapper blue(blueBall);
+    if (!blue) {
+        LogLine("blueBall NULL");
+        return;
+    }
+    if (canDraw) {
+        canvas.SetColor(kBlue);
+        overlay::DrawSphereOutline(BallSphere(blue), canvas, frustum, camera.GetLocation());
+    }
+
+    BallWrapper orange(orangeBall);
+    if (!orange) {
+        LogLine("Orange ball null");
+        return;
+    }
+    if (canDraw) {
+        canvas.SetColor(kOrange);
+        overlay::DrawSphereOutline(BallSphere(orange), canvas, frustum, camera.GetLocation());
+    }
+}

@@ -1,0 +1,121 @@
+#include "sim/Console.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace travenor::sim {
+
+std::vector<std::string> SplitConsoleLine(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '\\' && i + 1 < line.size()) {
+            word += line[++i];
+            inWord = true;
+        } else if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+
+CVar* Console::registerCvar(Owner owner, const std::string& name, const std::string& value,
+                            const std::string& description) {
+    auto& slot = cvars_[name];
+    if (!slot) slot = std::make_unique<CVar>(owner, name, value, description);
+    return slot.get();
+}
+
+CVar* Console::findCvar(const std::string& name) const {
+    auto it = cvars_.find(name);
+    return it == cvars_.end() ? nullptr : it->second.get();
+}
+
+void Console::setCvar(CVar& cvar, const std::string& value) {
+    std::string old = cvar.value;
+    cvar.value = value;
+    int number = 0;
+    std::from_chars(value.data(), value.data() + value.size(), number);
+    for (auto& binding : cvar.bindings) *binding.target = number;
+    // A listener may change the console; walk a copy and skip what was dropped meanwhile.
+    std::uintptr_t address = cvar.address();
+    auto listeners = cvar.listeners;
+    for (auto& listener : listeners) {
+        if (!FindObject(address)) return;
+        if (std::find(cvar.listeners.begin(), cvar.listeners.end(), listener) == cvar.listeners.end()) continue;
+        listener->callback(old, CVarWrapper(address, listener->owner));
+    }
+}
+
+void Console::registerNotifier(Owner owner, const std::string& name, Command command,
+                               const std::string& description, unsigned char permissions) {
+    notifiers_[name] = std::make_shared<Notifier>(Notifier{owner, std::move(command), description, permissions});
+}
+
+void Console::addHostCommand(const std::string& name, Command command, const std::string& help) {
+    hostCommands_[name] = std::move(command);
+    hostCommandHelp[name] = help;
+}
+
+void Console::log(const std::string& line) {
+    history.push_back(line);
+    if (sink) sink(line);
+}
+
+void Console::execute(const std::string& line) {
+    std::vector<std::string> words = SplitConsoleLine(line);
+    if (words.empty() || words[0].starts_with("//") || words[0].starts_with("#")) return;
+    const std::string& name = words[0];
+    if (auto it = notifiers_.find(name); it != notifiers_.end()) {
+        auto notifier = it->second;  // keeps the callable alive while it runs
+        notifier->command(words);
+    } else if (CVar* cvar = findCvar(name)) {
+        if (words.size() == 1) {
+            log(name + " = \"" + cvar->value + "\"");
+        } else {
+            std::string value = words[1];
+            for (std::size_t i = 2; i < words.size(); ++i) value += " " + words[i];
+            setCvar(*cvar, value);
+        }
+    } else if (auto host = hostCommands_.find(name); host != hostCommands_.end()) {
+        Command command = host->second;
+        command(words);
+    } else {
+        log("Unknown command: " + name);
+    }
+}
+
+void Console::enqueue(const std::string& line) {
+    issued.push_back(line);
+    queue_.push_back(line);
+}
+
+void Console::runQueued() {
+    std::deque<std::string> batch;
+    batch.swap(queue_);
+    for (const auto& line : batch) execute(line);
+}
+
+void Console::dropOwner(Owner owner) {
+    for (auto it = notifiers_.begin(); it != notifiers_.end();)
+        it = it->second->owner == owner ? notifiers_.erase(it) : std::next(it);
+    for (auto it = cvars_.begin(); it != cvars_.end();) {
+        CVar& cvar = *it->second;
+        std::erase_if(cvar.listeners, [&](auto& l) { return l->owner == owner; });
+        std::erase_if(cvar.bindings, [&](auto& b) { return b.owner == owner; });
+        it = cvar.owner == owner && owner != 0 ? cvars_.erase(it) : std::next(it);
+    }
+}
+
+}  // namespace travenor::sim

@@ -1,0 +1,162 @@
+#include "sim/Game.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sim/Physics.h"
+
+namespace travenor::sim {
+
+namespace {
+std::unique_ptr<Game>& GameSlot() {
+    static std::unique_ptr<Game> game;
+    return game;
+}
+
+Vector KickoffSpot(int index, int count, float radius) {
+    return {(index - (count - 1) * 0.5f) * 600.0f, 0.0f, radius};
+}
+}  // namespace
+
+Game& CurrentGame() {
+    auto& slot = GameSlot();
+    if (!slot) slot = std::make_unique<Game>();
+    return *slot;
+}
+
+void ResetGame() {
+    auto& slot = GameSlot();
+    slot.reset();
+    slot = std::make_unique<Game>();
+}
+
+bool IsActorKind(Kind kind) {
+    switch (kind) {
+        case Kind::Server: case Kind::Ball: case Kind::Car: case Kind::Camera: case Kind::Player: return true;
+        default: return false;
+    }
+}
+
+void Server::resetBalls() {
+    balls.clear();
+    for (int i = 0; i < totalGameBalls; ++i) {
+        auto ball = std::make_unique<Ball>();
+        ball->location = KickoffSpot(i, totalGameBalls, ball->radius);
+        balls.push_back(std::move(ball));
+    }
+    ++resets;
+}
+
+Game::Game() {
+    camera->location = {0, -7000, 1200};
+    camera->rotation = {-1400, 16384, 0};
+    camera->fov = 90;
+}
+
+Game::~Game() = default;
+
+Server& Game::startMatch(const MatchOptions& options) {
+    endMatch();
+    server = std::make_unique<Server>();
+    server->totalGameBalls = options.balls;
+    if (options.playlistId != 0) server->playlist = std::make_unique<Playlist>(options.playlistId);
+    server->resetBalls();
+    for (int team = 0; team < 2; ++team)
+        for (int i = 0; i < options.carsPerTeam; ++i) {
+            auto car = std::make_unique<Car>();
+            car->team = team;
+            car->location = {(i - (options.carsPerTeam - 1) * 0.5f) * 500.0f, team == 0 ? -4600.0f : 4600.0f, 17};
+            car->rotation.yaw = team == 0 ? 16384 : -16384;
+            cars.push_back(std::move(car));
+        }
+    if (players.empty())
+        for (std::size_t i = 0; i < cars.size(); ++i)
+            addPlayer((cars[i]->team == 0 ? "Blue " : "Orange ") + std::to_string(i + 1), static_cast<int>(i + 1));
+    online = options.online;
+    simulateBalls = !options.online;
+    events.callFunction(kMatchInitFunction, nullptr);
+    return *server;
+}
+
+void Game::endMatch() {
+    server.reset();
+    cars.clear();
+}
+
+Ball& Game::addBall(Vector location) {
+    auto ball = std::make_unique<Ball>();
+    ball->location = location;
+    Ball& added = *ball;
+    server->balls.push_back(std::move(ball));
+    return added;
+}
+
+Player& Game::addPlayer(const std::string& name, int id) {
+    auto player = std::make_unique<Player>();
+    player->name = std::make_unique<PlayerName>(name);
+    player->id = id;
+    players.push_back(std::move(player));
+    return *players.back();
+}
+
+void Game::tick() {
+    console.runQueued();
+    ++ticks;
+    clock = ticks * kStepSeconds;
+    std::vector<Task> due;
+    for (auto it = tasks_.begin(); it != tasks_.end();) {
+        if (it->tick <= ticks) {
+            due.push_back(std::move(*it));
+            it = tasks_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& task : due) task.run();
+    events.runDueTimers(clock);
+    if (server) {
+        // Each car's input step is the hooked game function; plugins run after each one.
+        for (std::size_t i = 0; i < cars.size() && server; ++i) {
+            Car* car = cars[i].get();
+            events.callFunction(kVehicleInputFunction, [car] {
+                car->velocity.y = car->throttle * 1400.0f * (car->team == 0 ? 1.0f : -1.0f);
+                car->location.y += car->velocity.y * static_cast<float>(kStepSeconds);
+            });
+        }
+        if (server && simulateBalls) {
+            for (auto& ball : server->balls) {
+                StepBall(*ball, static_cast<float>(kStepSeconds));
+                Goal goal = GoalScored(*ball);
+                if (goal != Goal::None) {
+                    console.log(std::string("GOAL: a ball went into the ") +
+                                (goal == Goal::BlueNet ? "blue" : "orange") + " net");
+                    ball->location = {0, 0, ball->radius};
+                    ball->velocity = {};
+                }
+            }
+        }
+    }
+    if (frameEvery > 0 && ticks % frameEvery == 0) {
+        auto canvas = drawFrame();
+        if (onFrame) onFrame(*canvas);
+    }
+}
+
+void Game::advance(double seconds) {
+    long target = ticks + static_cast<long>(std::llround(seconds / kStepSeconds));
+    while (ticks < target) tick();
+}
+
+void Game::afterTicks(int count, std::function<void()> task) {
+    tasks_.push_back({ticks + count, std::move(task)});
+}
+
+std::unique_ptr<Canvas> Game::drawFrame() {
+    CameraView view;
+    if (camera) view = {camera->location, camera->rotation, camera->fov};
+    auto canvas = std::make_unique<Canvas>(canvasSize, view);
+    events.draw(CanvasWrapper(canvas->address()));
+    return canvas;
+}
+
+}  // namespace travenor::sim

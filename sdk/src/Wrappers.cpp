@@ -1,0 +1,231 @@
+// The plugin-facing wrappers over the simulated game. Every operation looks its object up in the
+// registry first and answers a zero value when nothing of the right kind lives at the address.
+#include <cmath>
+
+#include "sim/Game.h"
+#include "travenor/Sdk.h"
+
+using namespace travenor::sim;
+
+namespace {
+
+Actor* LiveActor(std::uintptr_t address) {
+    Object* object = FindObject(address);
+    return object && IsActorKind(object->kind()) ? static_cast<Actor*>(object) : nullptr;
+}
+
+Session* LiveSession(std::uintptr_t address) { return Find<Session>(address); }
+
+}  // namespace
+
+// ---- actors
+
+bool ActorWrapper::IsNull() const { return LiveActor(memory_address) == nullptr; }
+Vector ActorWrapper::GetLocation() const {
+    Actor* actor = LiveActor(memory_address);
+    return actor ? actor->location : Vector{};
+}
+Vector ActorWrapper::GetVelocity() const {
+    Actor* actor = LiveActor(memory_address);
+    return actor ? actor->velocity : Vector{};
+}
+void ActorWrapper::SetVelocity(Vector velocity) {
+    if (Actor* actor = LiveActor(memory_address)) actor->velocity = velocity;
+}
+Rotator ActorWrapper::GetRotation() const {
+    Actor* actor = LiveActor(memory_address);
+    return actor ? actor->rotation : Rotator{};
+}
+
+bool BallWrapper::IsNull() const { return Find<Ball>(memory_address) == nullptr; }
+float BallWrapper::GetRadius() const {
+    Ball* ball = Find<Ball>(memory_address);
+    return ball ? ball->radius : 0.0f;
+}
+
+bool CameraWrapper::IsNull() const { return Find<Camera>(memory_address) == nullptr; }
+float CameraWrapper::GetFOV() const {
+    Camera* camera = Find<Camera>(memory_address);
+    return camera ? camera->fov : 0.0f;
+}
+
+// ---- game state
+
+bool GameSettingPlaylistWrapper::IsNull() const { return Find<Playlist>(memory_address) == nullptr; }
+int GameSettingPlaylistWrapper::GetPlaylistId() const {
+    Playlist* playlist = Find<Playlist>(memory_address);
+    return playlist ? playlist->id : 0;
+}
+
+int ArrayWrapper<BallWrapper>::Count() const {
+    Server* server = Find<Server>(memory_address);
+    return server ? static_cast<int>(server->balls.size()) : 0;
+}
+BallWrapper ArrayWrapper<BallWrapper>::Get(int index) const {
+    Server* server = Find<Server>(memory_address);
+    if (!server || index < 0 || index >= static_cast<int>(server->balls.size())) return BallWrapper(0);
+    return BallWrapper(server->balls[index]->address());
+}
+
+bool GameEventWrapper::IsNull() const { return Find<Server>(memory_address) == nullptr; }
+GameSettingPlaylistWrapper GameEventWrapper::GetPlaylist() const {
+    Server* server = Find<Server>(memory_address);
+    return GameSettingPlaylistWrapper(server && server->playlist ? server->playlist->address() : 0);
+}
+
+ArrayWrapper<BallWrapper> ServerWrapper::GetGameBalls() const {
+    return ArrayWrapper<BallWrapper>(Find<Server>(memory_address) ? memory_address : 0);
+}
+int ServerWrapper::GetTotalGameBalls() const {
+    Server* server = Find<Server>(memory_address);
+    return server ? server->totalGameBalls : 0;
+}
+void ServerWrapper::SetTotalGameBalls(int count) {
+    if (Server* server = Find<Server>(memory_address)) server->totalGameBalls = count < 0 ? 0 : count;
+}
+void ServerWrapper::ResetBalls() {
+    if (Server* server = Find<Server>(memory_address)) server->resetBalls();
+}
+
+// ---- players
+
+bool UnrealStringWrapper::IsNull() const { return Find<PlayerName>(memory_address) == nullptr; }
+std::string UnrealStringWrapper::ToString() const {
+    PlayerName* name = Find<PlayerName>(memory_address);
+    return name ? name->text : std::string();
+}
+
+bool PlayerReplicationInfoWrapper::IsNull() const { return Find<Player>(memory_address) == nullptr; }
+UnrealStringWrapper PlayerReplicationInfoWrapper::GetPlayerName() const {
+    Player* player = Find<Player>(memory_address);
+    return UnrealStringWrapper(player && player->name ? player->name->address() : 0);
+}
+
+// ---- canvas
+
+bool CanvasWrapper::IsNull() const { return Find<Canvas>(memory_address) == nullptr; }
+Vector2 CanvasWrapper::GetSize() const {
+    Canvas* canvas = Find<Canvas>(memory_address);
+    return canvas ? canvas->size : Vector2{};
+}
+Vector2F CanvasWrapper::ProjectF(Vector location) const {
+    Canvas* canvas = Find<Canvas>(memory_address);
+    return canvas ? ProjectToCanvas(canvas->view, canvas->size, location) : Vector2F{};
+}
+void CanvasWrapper::DrawLine(Vector2F start, Vector2F end) {
+    if (Canvas* canvas = Find<Canvas>(memory_address))
+        canvas->calls.push_back({DrawCall::Type::DrawLine, {}, start, end});
+}
+void CanvasWrapper::SetColor(LinearColor color) {
+    if (Canvas* canvas = Find<Canvas>(memory_address))
+        canvas->calls.push_back({DrawCall::Type::SetColor, color, {}, {}});
+}
+
+// ---- console
+
+bool CVarWrapper::IsNull() const { return Find<CVar>(memory_address) == nullptr; }
+std::string CVarWrapper::getCVarName() const {
+    CVar* cvar = Find<CVar>(memory_address);
+    return cvar ? cvar->name : std::string();
+}
+std::string CVarWrapper::getStringValue() const {
+    CVar* cvar = Find<CVar>(memory_address);
+    return cvar ? cvar->value : std::string();
+}
+int CVarWrapper::getIntValue() const {
+    CVar* cvar = Find<CVar>(memory_address);
+    if (!cvar) return 0;
+    try {
+        return std::stoi(cvar->value);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+void CVarWrapper::setValue(std::string value) {
+    if (CVar* cvar = Find<CVar>(memory_address)) CurrentGame().console.setCvar(*cvar, value);
+}
+void CVarWrapper::setValue(int value) { setValue(std::to_string(value)); }
+void CVarWrapper::addOnValueChanged(ValueChanged listener) {
+    CVar* cvar = Find<CVar>(memory_address);
+    if (!cvar || !LiveSession(session) || !listener) return;
+    cvar->listeners.push_back(std::make_shared<CVar::Listener>(CVar::Listener{session, std::move(listener)}));
+}
+void CVarWrapper::bindTo(std::shared_ptr<int> target) {
+    CVar* cvar = Find<CVar>(memory_address);
+    if (!cvar || !LiveSession(session) || !target) return;
+    cvar->bindings.push_back({session, std::move(target)});
+}
+
+void CVarManagerWrapper::registerNotifier(std::string command, Notifier notifier, std::string description,
+                                          unsigned char permissions) {
+    if (!LiveSession(memory_address) || !notifier) return;
+    CurrentGame().console.registerNotifier(memory_address, command, std::move(notifier), description, permissions);
+}
+CVarWrapper CVarManagerWrapper::registerCvar(std::string name, std::string defaultValue, std::string description) {
+    if (!LiveSession(memory_address)) return CVarWrapper();
+    CVar* cvar = CurrentGame().console.registerCvar(memory_address, name, defaultValue, description);
+    return CVarWrapper(cvar->address(), memory_address);
+}
+CVarWrapper CVarManagerWrapper::getCvar(std::string name) {
+    if (!LiveSession(memory_address)) return CVarWrapper();
+    CVar* cvar = CurrentGame().console.findCvar(name);
+    return CVarWrapper(cvar ? cvar->address() : 0, memory_address);
+}
+void CVarManagerWrapper::log(std::string text) {
+    if (LiveSession(memory_address)) CurrentGame().console.log(text);
+}
+void CVarManagerWrapper::executeCommand(std::string command, bool) {
+    if (LiveSession(memory_address)) CurrentGame().console.enqueue(command);
+}
+
+// ---- game
+
+bool PluginManagerWrapper::IsNull() const { return Find<PluginManager>(memory_address) == nullptr; }
+PluginManagerWrapper::LoadedPlugins* PluginManagerWrapper::GetLoadedPlugins() const {
+    PluginManager* manager = Find<PluginManager>(memory_address);
+    return manager ? &manager->loaded : nullptr;
+}
+
+void GameWrapper::HookEvent(std::string functionName, FunctionHook hook) {
+    if (LiveSession(memory_address) && hook)
+        CurrentGame().events.hook(memory_address, functionName, false, std::move(hook));
+}
+void GameWrapper::HookEventPost(std::string functionName, FunctionHook hook) {
+    if (LiveSession(memory_address) && hook)
+        CurrentGame().events.hook(memory_address, functionName, true, std::move(hook));
+}
+void GameWrapper::RegisterDrawable(Drawable drawable) {
+    if (LiveSession(memory_address) && drawable) CurrentGame().events.addDrawable(memory_address, std::move(drawable));
+}
+void GameWrapper::SetTimeout(Timeout callback, float delaySeconds) {
+    if (!LiveSession(memory_address) || !callback) return;
+    Game& game = CurrentGame();
+    double delay = std::isfinite(delaySeconds) && delaySeconds > 0 ? delaySeconds : 0.0;
+    game.events.setTimeout(memory_address, game.clock + delay, std::move(callback));
+}
+ServerWrapper GameWrapper::GetCurrentGameState() const {
+    Game& game = CurrentGame();
+    return ServerWrapper(LiveSession(memory_address) && game.server ? game.server->address() : 0);
+}
+bool GameWrapper::IsInOnlineGame() const { return LiveSession(memory_address) && CurrentGame().online; }
+CameraWrapper GameWrapper::GetCamera() const {
+    Game& game = CurrentGame();
+    return CameraWrapper(LiveSession(memory_address) && game.camera ? game.camera->address() : 0);
+}
+PluginManagerWrapper GameWrapper::GetPluginManager() const {
+    return PluginManagerWrapper(LiveSession(memory_address) ? CurrentGame().pluginManager.address() : 0);
+}
+std::filesystem::path GameWrapper::GetTravenorPath() const {
+    return LiveSession(memory_address) ? CurrentGame().hostFolder : std::filesystem::path();
+}
+std::vector<PriWrapper> GameWrapper::GetMatchPlayers() const {
+    std::vector<PriWrapper> players;
+    if (!LiveSession(memory_address)) return players;
+    for (auto& player : CurrentGame().players) players.emplace_back(player->address());
+    return players;
+}
+PriWrapper GameWrapper::GetMatchHostPlayer() const {
+    Game& game = CurrentGame();
+    if (!LiveSession(memory_address) || !game.online) return PriWrapper(0);
+    return PriWrapper(Find<Player>(game.matchHostPlayer) ? game.matchHostPlayer : 0);
+}
