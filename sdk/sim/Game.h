@@ -77,6 +77,10 @@ public:
 
     std::function<void(std::uintptr_t session, const std::string& text)> relay;  // where a companion's outgoing texts go
 
+    // Every registration a plugin made, oldest first, as "PLUGIN: WHAT ARGUMENTS".
+    std::vector<std::string> registrations;
+    void noteRegistration(std::uintptr_t session, const std::string& what);
+
 private:
     struct Task { long tick; std::function<void()> run; };
     std::vector<Task> tasks_;

@@ -142,6 +142,11 @@ void Game::tick() {
     }
 }
 
+void Game::noteRegistration(std::uintptr_t session, const std::string& what) {
+    Session* owner = Find<Session>(session);
+    registrations.push_back((owner ? owner->pluginName : std::string("?")) + ": " + what);
+}
+
 void Game::advance(double seconds) {
     long target = ticks + static_cast<long>(std::llround(seconds / kStepSeconds));
     while (ticks < target) tick();

@@ -149,21 +149,26 @@ void CVarWrapper::addOnValueChanged(ValueChanged listener) {
     CVar* cvar = Find<CVar>(memory_address);
     if (!cvar || !LiveSession(session) || !listener) return;
     cvar->listeners.push_back(std::make_shared<CVar::Listener>(CVar::Listener{session, std::move(listener)}));
+    CurrentGame().noteRegistration(session, "addOnValueChanged " + cvar->name);
 }
 void CVarWrapper::bindTo(std::shared_ptr<int> target) {
     CVar* cvar = Find<CVar>(memory_address);
     if (!cvar || !LiveSession(session) || !target) return;
     cvar->bindings.push_back({session, std::move(target)});
+    CurrentGame().noteRegistration(session, "bindTo " + cvar->name);
 }
 
 void CVarManagerWrapper::registerNotifier(std::string command, Notifier notifier, std::string description,
                                           unsigned char permissions) {
     if (!LiveSession(memory_address) || !notifier) return;
     CurrentGame().console.registerNotifier(memory_address, command, std::move(notifier), description, permissions);
+    CurrentGame().noteRegistration(memory_address, "registerNotifier " + command + " \"" + description + "\" " +
+                                                       std::to_string(permissions));
 }
 CVarWrapper CVarManagerWrapper::registerCvar(std::string name, std::string defaultValue, std::string description) {
     if (!LiveSession(memory_address)) return CVarWrapper();
     CVar* cvar = CurrentGame().console.registerCvar(memory_address, name, defaultValue, description);
+    CurrentGame().noteRegistration(memory_address, "registerCvar " + name);
     return CVarWrapper(cvar->address(), memory_address);
 }
 CVarWrapper CVarManagerWrapper::getCvar(std::string name) {
@@ -187,21 +192,26 @@ PluginManagerWrapper::LoadedPlugins* PluginManagerWrapper::GetLoadedPlugins() co
 }
 
 void GameWrapper::HookEvent(std::string functionName, FunctionHook hook) {
-    if (LiveSession(memory_address) && hook)
-        CurrentGame().events.hook(memory_address, functionName, false, std::move(hook));
+    if (!LiveSession(memory_address) || !hook) return;
+    CurrentGame().events.hook(memory_address, functionName, false, std::move(hook));
+    CurrentGame().noteRegistration(memory_address, "HookEvent " + functionName);
 }
 void GameWrapper::HookEventPost(std::string functionName, FunctionHook hook) {
-    if (LiveSession(memory_address) && hook)
-        CurrentGame().events.hook(memory_address, functionName, true, std::move(hook));
+    if (!LiveSession(memory_address) || !hook) return;
+    CurrentGame().events.hook(memory_address, functionName, true, std::move(hook));
+    CurrentGame().noteRegistration(memory_address, "HookEventPost " + functionName);
 }
 void GameWrapper::RegisterDrawable(Drawable drawable) {
-    if (LiveSession(memory_address) && drawable) CurrentGame().events.addDrawable(memory_address, std::move(drawable));
+    if (!LiveSession(memory_address) || !drawable) return;
+    CurrentGame().events.addDrawable(memory_address, std::move(drawable));
+    CurrentGame().noteRegistration(memory_address, "RegisterDrawable");
 }
 void GameWrapper::SetTimeout(Timeout callback, float delaySeconds) {
     if (!LiveSession(memory_address) || !callback) return;
     Game& game = CurrentGame();
     double delay = std::isfinite(delaySeconds) && delaySeconds > 0 ? delaySeconds : 0.0;
     game.events.setTimeout(memory_address, game.clock + delay, std::move(callback));
+    game.noteRegistration(memory_address, "SetTimeout " + std::to_string(delay));
 }
 ServerWrapper GameWrapper::GetCurrentGameState() const {
     Game& game = CurrentGame();

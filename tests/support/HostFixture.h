@@ -1,0 +1,41 @@
+// A host of our own in a fresh host folder, with Korvane (and optionally its companion) installed
+// as the host program would find them, and the console captured line by line.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/HostConsole.h"
+#include "netcode/NetcodeManager.h"
+#include "plugin/Korvane.h"
+#include "sim/Game.h"
+
+namespace testing_support {
+
+std::filesystem::path KorvaneModule();                   // the built Korvane.dll
+std::filesystem::path CompanionModule();                 // the built NetcodePlugin.dll
+
+class HostTest : public ::testing::Test {
+protected:
+    enum class Companion { Loaded, InstalledOnly, PackageOnly, Absent };
+
+    void SetUp() override;
+    void TearDown() override;
+
+    void Install(Companion companion);                   // lay out the host folder; default: nothing
+    void LoadKorvane(Companion companion = Companion::Loaded);
+
+    static travenor::sim::Game& game() { return travenor::sim::CurrentGame(); }
+    Korvane& korvane();                                  // the loaded plugin object
+    std::size_t mark() const { return game().console.history.size(); }
+    std::vector<std::string> linesSince(std::size_t from) const;
+    std::vector<std::string> run(const std::string& consoleLine);  // execute and return the new lines
+
+    std::filesystem::path folder;
+    std::unique_ptr<travenor::host::Host> host;
+};
+
+}  // namespace testing_support
