@@ -118,6 +118,7 @@ bool WriteFramePng(const sim::Canvas& canvas, const sim::Game& game, const std::
     if (game.server) {
         const double focal = width * 0.5 / std::tan(canvas.view.fov * 0.5 * M_PI / 180.0);
         for (auto& ball : game.server->balls) {
+            if (!ball) continue;
             double depth = sim::ViewDepth(canvas.view, ball->location);
             if (depth < 10) continue;
             Vector2F c = sim::ProjectToCanvas(canvas.view, size, ball->location);

@@ -58,6 +58,7 @@ sim::Ball* BallAt(const std::string& index) {
         Say("ball: no ball " + index + " (the match has " + std::to_string(game.server->balls.size()) + ")");
         return nullptr;
     }
+    if (!game.server->balls[*i]) Say("ball: ball " + index + " is gone");
     return game.server->balls[*i].get();
 }
 
@@ -245,6 +246,10 @@ void Host::registerCommands() {
         auto& game = TheGame();
         if (!game.server) return Say("balls: no match is running");
         for (std::size_t i = 0; i < game.server->balls.size(); ++i) {
+            if (!game.server->balls[i]) {
+                Say("  ball " + std::to_string(i) + " is gone");
+                continue;
+            }
             auto& ball = *game.server->balls[i];
             Say("  ball " + std::to_string(i) + " at " + Describe(ball.location) + " moving " + Describe(ball.velocity));
         }

@@ -60,10 +60,11 @@ struct TRAVENOR_API Camera : Actor {
 struct TRAVENOR_API Server : Actor {
     static constexpr Kind kKind = Kind::Server;
     Server() : Actor(kKind) {}
-    std::vector<std::unique_ptr<Ball>> balls;
+    std::vector<std::unique_ptr<Ball>> balls;  // an empty entry is a ball the list names but that is gone
     int totalGameBalls = 1;
     std::unique_ptr<Playlist> playlist;  // null for a match without a playlist
     int resets = 0;                      // how often ResetBalls ran
+    bool resetsLate = false;             // ResetBalls leaves the old balls in place for now
 
     void resetBalls();                   // every ball replaced by totalGameBalls fresh ones at kick-off
 };

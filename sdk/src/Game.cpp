@@ -38,13 +38,14 @@ bool IsActorKind(Kind kind) {
 }
 
 void Server::resetBalls() {
+    ++resets;
+    if (resetsLate) return;
     balls.clear();
     for (int i = 0; i < totalGameBalls; ++i) {
         auto ball = std::make_unique<Ball>();
         ball->location = KickoffSpot(i, totalGameBalls, ball->radius);
         balls.push_back(std::move(ball));
     }
-    ++resets;
 }
 
 Game::Game() {
@@ -125,6 +126,7 @@ void Game::tick() {
         }
         if (server && simulateBalls) {
             for (auto& ball : server->balls) {
+                if (!ball) continue;
                 StepBall(*ball, static_cast<float>(kStepSeconds));
                 Goal goal = GoalScored(*ball);
                 if (goal != Goal::None) {

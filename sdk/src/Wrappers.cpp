@@ -63,7 +63,8 @@ int ArrayWrapper<BallWrapper>::Count() const {
 }
 BallWrapper ArrayWrapper<BallWrapper>::Get(int index) const {
     Server* server = Find<Server>(memory_address);
-    if (!server || index < 0 || index >= static_cast<int>(server->balls.size())) return BallWrapper(0);
+    if (!server || index < 0 || index >= static_cast<int>(server->balls.size()) || !server->balls[index])
+        return BallWrapper(0);
     return BallWrapper(server->balls[index]->address());
 }
 

@@ -37,7 +37,9 @@ void HostTest::Install(Companion companion) {
 
 void HostTest::LoadKorvane(Companion companion) {
     Install(companion);
-    if (companion == Companion::Loaded) ASSERT_TRUE(host->loader.load("NetcodePlugin"));
+    if (companion == Companion::Loaded) {
+        ASSERT_TRUE(host->loader.load("NetcodePlugin"));
+    }
     ASSERT_TRUE(host->loader.load("Korvane"));
 }
 

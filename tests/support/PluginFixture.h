@@ -1,0 +1,44 @@
+// A Korvane object driven directly, in a fresh simulated game, with the console captured.
+// Optionally a stand-in for the companion plugin: its three variables and its entry in the host's
+// plugin list, with every value written to NETCODE_Message_Out recorded as "sent".
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "netcode/NetcodeManager.h"
+#include "plugin/Korvane.h"
+#include "plugin/ModuleState.h"
+#include "sim/Game.h"
+
+namespace testing_support {
+
+class PluginTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static travenor::sim::Game& game() { return travenor::sim::CurrentGame(); }
+    travenor::sim::Server& Match(int balls, bool online = false, int playlist = 0);
+    travenor::sim::Ball& BallAt(int index) { return *game().server->balls.at(index); }
+
+    // The companion's variables and plugin-list entry, made by a session of its own.
+    void ProvideCompanion(bool logLevel = true, bool messageIn = true, bool messageOut = true);
+    void CreateNetcode();                                // the manager as onLoad creates it
+    void Deliver(const std::string& raw);                // write NETCODE_Message_In, as the companion delivers
+
+    std::size_t mark() const { return game().console.history.size(); }
+    std::vector<std::string> linesSince(std::size_t from) const;
+
+    std::unique_ptr<travenor::sim::Session> session;     // Korvane's
+    std::unique_ptr<travenor::sim::Session> companion;   // the stand-in companion's
+    std::shared_ptr<Korvane> plugin;
+    std::vector<std::string> sent;                       // values written to NETCODE_Message_Out
+
+private:
+    Travenor::Plugin::PluginDescriptor companionDescriptor_{};
+};
+
+}  // namespace testing_support
