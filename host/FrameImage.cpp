@@ -87,11 +87,10 @@ Rgb ToRgb(LinearColor c) {
 bool WriteFramePng(const sim::Canvas& canvas, const sim::Game& game, const std::filesystem::path& file) {
     const int width = std::clamp(canvas.size.x, 1, 8192), height = std::clamp(canvas.size.y, 1, 8192);
     Image image(width, height, {24, 64, 32});
-    const Vector2 size{width, height};
     auto worldLine = [&](Vector a, Vector b, Rgb c) {
         // Only what lies in front of the camera; the pitch lines are short enough for that to do.
-        if (sim::ViewDepth(canvas.view, a) < 10 || sim::ViewDepth(canvas.view, b) < 10) return;
-        Vector2F p = sim::ProjectToCanvas(canvas.view, size, a), q = sim::ProjectToCanvas(canvas.view, size, b);
+        if (canvas.projection.depth(a) < 10 || canvas.projection.depth(b) < 10) return;
+        Vector2F p = canvas.projection.project(a), q = canvas.projection.project(b);
         image.line(p.x, p.y, q.x, q.y, c);
     };
     using P = sim::Pitch;
@@ -119,9 +118,9 @@ bool WriteFramePng(const sim::Canvas& canvas, const sim::Game& game, const std::
         const double focal = width * 0.5 / std::tan(canvas.view.fov * 0.5 * M_PI / 180.0);
         for (auto& ball : game.server->balls) {
             if (!ball) continue;
-            double depth = sim::ViewDepth(canvas.view, ball->location);
+            double depth = canvas.projection.depth(ball->location);
             if (depth < 10) continue;
-            Vector2F c = sim::ProjectToCanvas(canvas.view, size, ball->location);
+            Vector2F c = canvas.projection.project(ball->location);
             image.disc(c.x, c.y, ball->radius * focal / depth, {150, 150, 150});
         }
     }

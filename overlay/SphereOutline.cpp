@@ -75,14 +75,17 @@ private:
 
 }  // namespace
 
-void DrawSphereOutline(Sphere sphere, CanvasWrapper canvas, const Frustum& frustum, Vector viewPoint) {
+Vector OutlinePoint(const Sphere& sphere, int meridian, int point) {
     const Turns& turns = TurnTable();
     const Vector base{0, 0, sphere.radius * 0.95f};
+    return RotateVector(RotateVector(RotateVector(base, turns.point[point]), turns.meridian[meridian]),
+                        sphere.rotation) + sphere.center;
+}
+
+void DrawSphereOutline(Sphere sphere, CanvasWrapper canvas, const Frustum& frustum, Vector viewPoint) {
     Vector points[kMeridians][kPointsPerMeridian];
     for (int i = 0; i < kMeridians; ++i)
-        for (int j = 0; j < kPointsPerMeridian; ++j)
-            points[i][j] = RotateVector(RotateVector(RotateVector(base, turns.point[j]), turns.meridian[i]),
-                                        sphere.rotation) + sphere.center;
+        for (int j = 0; j < kPointsPerMeridian; ++j) points[i][j] = OutlinePoint(sphere, i, j);
 
     const Visibility visibility(frustum, Sphere{sphere.center, sphere.rotation, sphere.radius * 0.9f}, viewPoint);
     signed char known[kMeridians][kPointsPerMeridian];  // -1 not yet worked out, else 0 or 1

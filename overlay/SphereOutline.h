@@ -15,6 +15,8 @@ namespace overlay {
 inline constexpr int kMeridians = 30;
 inline constexpr int kPointsPerMeridian = 16;
 
+Vector OutlinePoint(const Sphere& sphere, int meridian, int point);  // point[meridian][point] above
+
 void DrawSphereOutline(Sphere sphere, CanvasWrapper canvas, const Frustum& frustum, Vector viewPoint);
 
 }  // namespace overlay

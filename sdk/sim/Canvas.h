@@ -20,19 +20,28 @@ struct DrawCall {
     bool operator==(const DrawCall&) const;
 };
 
-struct TRAVENOR_API Canvas : Object {
-    static constexpr Kind kKind = Kind::Canvas;
-    Canvas(Vector2 size, CameraView view) : Object(kKind), size(size), view(view) {}
-    Vector2 size;
-    CameraView view;
-    std::vector<DrawCall> calls;       // in the order the plugins made them
+// A pinhole camera with a horizontal field of view, as the frustum of a plugin's overlay assumes:
+// x = W/2 + (d·R / d·F)·f, y = H/2 − (d·U / d·F)·f with f = (W/2) / tan(fov/2), d the offset from
+// the camera and F, R, U its forward, right and up axes (the game's rotator conventions: a positive
+// yaw turns +X toward +Y, a positive pitch raises +X toward +Z, roll turns about +X).
+class TRAVENOR_API CameraProjection {
+public:
+    CameraProjection(const CameraView& view, Vector2 size);
+    Vector2F project(Vector location) const;            // behind the camera comes out mirrored; cull first
+    double depth(Vector location) const;                // distance in front of the camera along F
+
+private:
+    double origin_[3], forward_[3], right_[3], up_[3];
+    double halfWidth_, halfHeight_, focal_;
 };
 
-// World location to canvas position: a pinhole camera with a horizontal field of view.
-// Points behind the camera come out mirrored, as from any projection; callers cull first.
-TRAVENOR_API Vector2F ProjectToCanvas(const CameraView& view, Vector2 size, Vector location);
-
-// Distance of a location in front of the camera along its view axis; negative behind it.
-TRAVENOR_API double ViewDepth(const CameraView& view, Vector location);
+struct TRAVENOR_API Canvas : Object {
+    static constexpr Kind kKind = Kind::Canvas;
+    Canvas(Vector2 size, CameraView view) : Object(kKind), size(size), view(view), projection(view, size) {}
+    Vector2 size;
+    CameraView view;
+    CameraProjection projection;
+    std::vector<DrawCall> calls;       // in the order the plugins made them
+};
 
 }  // namespace travenor::sim

@@ -44,22 +44,28 @@ Axes CameraAxes(Rotator rot) {
 
 }  // namespace
 
-double ViewDepth(const CameraView& view, Vector location) {
+CameraProjection::CameraProjection(const CameraView& view, Vector2 size) {
     Axes axes = CameraAxes(view.rotation);
-    return (double(location.x) - view.location.x) * axes.f[0] + (double(location.y) - view.location.y) * axes.f[1] +
-           (double(location.z) - view.location.z) * axes.f[2];
+    for (int i = 0; i < 3; ++i) forward_[i] = axes.f[i], right_[i] = axes.r[i], up_[i] = axes.u[i];
+    origin_[0] = view.location.x, origin_[1] = view.location.y, origin_[2] = view.location.z;
+    halfWidth_ = size.x * 0.5;
+    halfHeight_ = size.y * 0.5;
+    focal_ = halfWidth_ / std::tan(view.fov * 0.5 * M_PI / 180.0);
 }
 
-Vector2F ProjectToCanvas(const CameraView& view, Vector2 size, Vector location) {
-    Axes axes = CameraAxes(view.rotation);
-    double d[3] = {double(location.x) - view.location.x, double(location.y) - view.location.y,
-                   double(location.z) - view.location.z};
-    auto dot = [&](const double* a) { return d[0] * a[0] + d[1] * a[1] + d[2] * a[2]; };
-    double forward = dot(axes.f);
+double CameraProjection::depth(Vector location) const {
+    return (location.x - origin_[0]) * forward_[0] + (location.y - origin_[1]) * forward_[1] +
+           (location.z - origin_[2]) * forward_[2];
+}
+
+Vector2F CameraProjection::project(Vector location) const {
+    const double d[3] = {location.x - origin_[0], location.y - origin_[1], location.z - origin_[2]};
+    double forward = d[0] * forward_[0] + d[1] * forward_[1] + d[2] * forward_[2];
     if (std::fabs(forward) < 1e-6) forward = forward < 0 ? -1e-6 : 1e-6;
-    double focal = size.x * 0.5 / std::tan(view.fov * 0.5 * M_PI / 180.0);
-    return {static_cast<float>(size.x * 0.5 + dot(axes.r) / forward * focal),
-            static_cast<float>(size.y * 0.5 - dot(axes.u) / forward * focal)};
+    const double right = d[0] * right_[0] + d[1] * right_[1] + d[2] * right_[2];
+    const double up = d[0] * up_[0] + d[1] * up_[1] + d[2] * up_[2];
+    return {static_cast<float>(halfWidth_ + right / forward * focal_),
+            static_cast<float>(halfHeight_ - up / forward * focal_)};
 }
 
 }  // namespace travenor::sim

@@ -111,7 +111,7 @@ Vector2 CanvasWrapper::GetSize() const {
 }
 Vector2F CanvasWrapper::ProjectF(Vector location) const {
     Canvas* canvas = Find<Canvas>(memory_address);
-    return canvas ? ProjectToCanvas(canvas->view, canvas->size, location) : Vector2F{};
+    return canvas ? canvas->projection.project(location) : Vector2F{};
 }
 void CanvasWrapper::DrawLine(Vector2F start, Vector2F end) {
     if (Canvas* canvas = Find<Canvas>(memory_address))

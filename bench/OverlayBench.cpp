@@ -1,0 +1,79 @@
+// One overlay frame with both balls in view, against the same outline evaluated literally.
+// Scene: camera at (0, -3000, 300), pitch -1200, yaw 16384, roll 0, FOV 110, canvas 1920 x 1080;
+// balls of radius 92.75 at (-300, -1500, 92.75) turned (1000, 2000, 3000) and at (300, -1200, 92.75)
+// turned (-500, 7000, 100).
+#include <benchmark/benchmark.h>
+
+#include "overlay/Frustum.h"
+#include "overlay/SphereOutline.h"
+#include "plugin/Korvane.h"
+#include "plugin/ModuleState.h"
+#include "sim/Game.h"
+#include "tests/support/LiteralSphereOutline.h"
+
+namespace {
+
+using travenor::sim::Canvas;
+
+const travenor::sim::CameraView kCamera{{0, -3000, 300}, {-1200, 16384, 0}, 110};
+const overlay::Sphere kBalls[2] = {
+    {{-300, -1500, 92.75f}, overlay::RotatorToQuat({1000, 2000, 3000}), 92.75f},
+    {{300, -1200, 92.75f}, overlay::RotatorToQuat({-500, 7000, 100}), 92.75f}};
+constexpr LinearColor kColours[2] = {{0, 0, 255, 255}, {255, 165, 0, 255}};
+
+using Draw = void (*)(overlay::Sphere, CanvasWrapper, const overlay::Frustum&, Vector);
+
+// A frame's outline work as RenderOverlay does it: one frustum, then colour and outline per ball.
+template <Draw draw> void OutlineFrame(benchmark::State& state) {
+    Canvas canvas({1920, 1080}, kCamera);
+    CanvasWrapper wrapper(canvas.address());
+    canvas.calls.reserve(4096);
+    for (auto _ : state) {
+        canvas.calls.clear();
+        auto frustum = overlay::BuildFrustum(wrapper, overlay::RotatorToQuat(kCamera.rotation), kCamera.location,
+                                             kCamera.fov, 50.0f, 20000.0f);
+        for (int i = 0; i < 2; ++i) {
+            wrapper.SetColor(kColours[i]);
+            draw(kBalls[i], wrapper, frustum, kCamera.location);
+        }
+        benchmark::DoNotOptimize(canvas.calls.data());
+    }
+    state.counters["lines"] = static_cast<double>(canvas.calls.size() - 2);
+}
+BENCHMARK(OutlineFrame<overlay::DrawSphereOutline>)->Name("OutlineFrame/fast");
+BENCHMARK(OutlineFrame<LiteralDrawSphereOutline>)->Name("OutlineFrame/literal");
+
+// The whole RenderOverlay frame of the plugin, pair checks and host queries included.
+void RenderOverlayFrame(benchmark::State& state) {
+    travenor::sim::ResetGame();
+    auto& game = travenor::sim::CurrentGame();
+    travenor::sim::Session session("Korvane");
+    auto plugin = std::make_shared<Korvane>();
+    plugin->cvarManager = std::make_shared<CVarManagerWrapper>(session.address());
+    plugin->gameWrapper = std::make_shared<GameWrapper>(session.address());
+    logCvarManager = plugin->cvarManager;
+    travenor::sim::MatchOptions options;
+    options.balls = 2;
+    game.startMatch(options);
+    for (int i = 0; i < 2; ++i) {
+        game.server->balls[i]->location = kBalls[i].center;
+    }
+    game.server->balls[0]->rotation = {1000, 2000, 3000};
+    game.server->balls[1]->rotation = {-500, 7000, 100};
+    game.camera->location = kCamera.location;
+    game.camera->rotation = kCamera.rotation;
+    game.camera->fov = kCamera.fov;
+    plugin->SpawnBalls(true);
+
+    Canvas canvas({1920, 1080}, kCamera);
+    canvas.calls.reserve(4096);
+    for (auto _ : state) {
+        canvas.calls.clear();
+        plugin->RenderOverlay(CanvasWrapper(canvas.address()));
+    }
+    state.counters["lines"] = static_cast<double>(canvas.calls.size() - 2);
+    logCvarManager.reset();
+}
+BENCHMARK(RenderOverlayFrame);
+
+}  // namespace
