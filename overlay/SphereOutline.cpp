@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace overlay {
 namespace {
 
@@ -27,51 +31,135 @@ const Turns& TurnTable() {
     return turns;
 }
 
-// The visibility of one point, worked out the same way as Frustum::ContainsPoint and
-// SegmentHitsSphere, with what does not change within one call (the planes' unit normals, the
-// camera's own test against the occluder, the sight line's length) taken once instead of per use.
-class Visibility {
-public:
-    Visibility(const Frustum& frustum, const Sphere& occluder, Vector viewPoint)
-        : center_(occluder.center), radius_(occluder.radius), viewPoint_(viewPoint),
-          cameraInside_(Length(occluder.center - viewPoint) <= occluder.radius) {
-        for (int p = 0; p < 6; ++p) {
-            unitNormal_[p] = frustum.planes[p].normal / Length(frustum.planes[p].normal);
-            d_[p] = frustum.planes[p].d;
-        }
-    }
+// Four points at a time. Every lane runs exactly the single-precision operations of the scalar
+// helpers (Dot, Length, RotateVector, ...) in the same order, and packed IEEE arithmetic rounds each
+// lane as scalar arithmetic does, so the results are bit for bit those of the one-at-a-time maths.
+namespace lanes {
 
-    bool operator()(Vector x) const { return InFrustum(x) && !Hidden(x); }
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = int __attribute__((vector_size(16)));
 
-private:
-    bool InFrustum(Vector x) const {
-        for (int p = 0; p < 6; ++p)
-            if (Dot(unitNormal_[p], x) + d_[p] + 0.0f <= 0) return false;
-        return true;
-    }
+inline Lanes Sqrt(Lanes v) {
+#if defined(__SSE2__)
+    return _mm_sqrt_ps(v);
+#else
+    for (int i = 0; i < 4; ++i) v[i] = std::sqrt(v[i]);
+    return v;
+#endif
+}
 
-    // The sight line from x to the camera touches the occluder.
-    bool Hidden(Vector x) const {
-        if (cameraInside_) return true;
-        if (Length(center_ - x) <= radius_) return true;
-        const Vector d = viewPoint_ - x;
-        const float length = Length(d);
-        const Vector foot = x + d * (Dot(d, center_ - x) / (length * length));
-        if (Length(center_ - foot) > radius_) return false;
-        const Vector toStart = Normalize(x - foot);
-        const Vector along = d / length;
-        if (static_cast<double>(Length(Cross(along, toStart))) > 0.001) return false;
-        const float t = Dot(d, foot - x) / (length * length);
-        return t >= 0.0f && t <= 1.0f;
-    }
-
-    Vector unitNormal_[6];
-    float d_[6];
-    Vector center_;
-    float radius_;
-    Vector viewPoint_;
-    bool cameraInside_;
+struct Vector4 {
+    Lanes x, y, z;
 };
+
+inline Lanes Splat(float f) { return Lanes{f, f, f, f}; }
+inline Vector4 Splat(Vector v) { return {Splat(v.x), Splat(v.y), Splat(v.z)}; }
+inline Vector4 operator+(const Vector4& a, const Vector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vector4 operator-(const Vector4& a, const Vector4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vector4 operator*(const Vector4& v, Lanes s) { return {v.x * s, v.y * s, v.z * s}; }
+inline Vector4 operator/(const Vector4& v, Lanes s) { return {v.x / s, v.y / s, v.z / s}; }
+inline Lanes Dot(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vector4 Cross(const Vector4& a, const Vector4& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline Lanes Length(const Vector4& v) { return Sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+inline Vector4 RotateVector(const Vector4& v, Quat q) {
+    const Lanes qx = Splat(q.x), qy = Splat(q.y), qz = Splat(q.z), qw = Splat(q.w);
+    const Lanes tx = v.x * qw + v.z * qy - v.y * qz;
+    const Lanes ty = v.y * qw - v.z * qx + v.x * qz;
+    const Lanes tz = v.z * qw + v.y * qx - v.x * qy;
+    const Lanes tw = -v.x * qx - v.y * qy - v.z * qz;
+    return {-tw * qx + tx * qw - ty * qz + tz * qy, -tw * qy + tx * qz + ty * qw - tz * qx,
+            -tw * qz - tx * qy + ty * qx + tz * qw};
+}
+
+}  // namespace lanes
+
+using lanes::Lanes;
+using lanes::LaneMask;
+using lanes::Splat;
+using lanes::Vector4;
+
+// The largest float whose widening to double is not above 0.001: a float f has double(f) > 0.001
+// exactly when f is above it.
+float CollinearLimit() {
+    float limit = 0.001f;
+    if (static_cast<double>(limit) > 0.001) limit = std::nextafter(limit, 0.0f);
+    return limit;
+}
+
+// The outline's points, meridian by meridian, in lanes of four.
+struct OutlinePoints {
+    static constexpr int kCount = kMeridians * kPointsPerMeridian;
+    static constexpr int kGroups = kCount / 4;
+    static_assert(kPointsPerMeridian % 4 == 0);
+    Vector4 groups[kGroups];
+
+    Vector at(int meridian, int point) const {
+        const int n = meridian * kPointsPerMeridian + point;
+        const Vector4& g = groups[n / 4];
+        return {g.x[n % 4], g.y[n % 4], g.z[n % 4]};
+    }
+};
+
+void MakePoints(const Sphere& sphere, OutlinePoints& out) {
+    const Turns& turns = TurnTable();
+    // The first turn depends only on the point's place in its meridian: sixteen of them serve all.
+    const Vector base{0, 0, sphere.radius * 0.95f};
+    Vector4 firstTurn[kPointsPerMeridian / 4];
+    for (int j = 0; j < kPointsPerMeridian; ++j) {
+        const Vector v = overlay::RotateVector(base, turns.point[j]);
+        firstTurn[j / 4].x[j % 4] = v.x;
+        firstTurn[j / 4].y[j % 4] = v.y;
+        firstTurn[j / 4].z[j % 4] = v.z;
+    }
+    const Vector4 center = Splat(sphere.center);
+    for (int i = 0; i < kMeridians; ++i)
+        for (int g = 0; g < kPointsPerMeridian / 4; ++g)
+            out.groups[i * (kPointsPerMeridian / 4) + g] =
+                RotateVector(RotateVector(firstTurn[g], turns.meridian[i]), sphere.rotation) + center;
+}
+
+// Visibility of every point: inside the frustum (Frustum::ContainsPoint with radius 0) and not behind
+// the occluder (SegmentHitsSphere from the point to the camera), with what does not change within
+// the call (the planes' unit normals, the camera's own test against the occluder) taken once.
+void WorkOutVisibility(const OutlinePoints& points, const Frustum& frustum, const Sphere& occluder,
+                       Vector viewPoint, bool visible[OutlinePoints::kCount]) {
+    if (Length(occluder.center - viewPoint) <= occluder.radius) {  // every sight line starts inside it
+        for (int n = 0; n < OutlinePoints::kCount; ++n) visible[n] = false;
+        return;
+    }
+    Vector4 unit[6];
+    Lanes d[6];
+    for (int p = 0; p < 6; ++p) {
+        unit[p] = Splat(frustum.planes[p].normal / overlay::Length(frustum.planes[p].normal));
+        d[p] = Splat(frustum.planes[p].d);
+    }
+    const Vector4 center = Splat(occluder.center), eye = Splat(viewPoint);
+    const Lanes radius = Splat(occluder.radius), zero = Splat(0.0f), one = Splat(1.0f);
+    const Lanes collinear = Splat(CollinearLimit());
+
+    for (int g = 0; g < OutlinePoints::kGroups; ++g) {
+        const Vector4& x = points.groups[g];
+        LaneMask outside = {0, 0, 0, 0};
+        for (int p = 0; p < 6; ++p) outside |= Dot(unit[p], x) + d[p] + zero <= zero;
+
+        const Vector4 toCenter = center - x;
+        const LaneMask startInside = Length(toCenter) <= radius;
+        const Vector4 sight = eye - x;
+        const Lanes length = Length(sight);
+        const Vector4 foot = x + sight * (Dot(sight, toCenter) / (length * length));
+        const LaneMask lineMisses = Length(center - foot) > radius;
+        const Vector4 toStart = (x - foot) / Length(x - foot);
+        const Vector4 along = sight / length;
+        const LaneMask offLine = Length(Cross(along, toStart)) > collinear;
+        const Lanes t = Dot(sight, foot - x) / (length * length);
+        const LaneMask hidden = startInside | (~lineMisses & ~offLine & (t >= zero) & (t <= one));
+        const LaneMask shown = ~outside & ~hidden;
+        for (int lane = 0; lane < 4; ++lane) visible[g * 4 + lane] = shown[lane] != 0;
+    }
+}
 
 }  // namespace
 
@@ -83,27 +171,21 @@ Vector OutlinePoint(const Sphere& sphere, int meridian, int point) {
 }
 
 void DrawSphereOutline(Sphere sphere, CanvasWrapper canvas, const Frustum& frustum, Vector viewPoint) {
-    Vector points[kMeridians][kPointsPerMeridian];
-    for (int i = 0; i < kMeridians; ++i)
-        for (int j = 0; j < kPointsPerMeridian; ++j) points[i][j] = OutlinePoint(sphere, i, j);
-
-    const Visibility visibility(frustum, Sphere{sphere.center, sphere.rotation, sphere.radius * 0.9f}, viewPoint);
-    signed char known[kMeridians][kPointsPerMeridian];  // -1 not yet worked out, else 0 or 1
-    for (auto& row : known)
-        for (auto& v : row) v = -1;
-    auto visible = [&](int i, int j) {
-        if (known[i][j] < 0) known[i][j] = visibility(points[i][j]) ? 1 : 0;
-        return known[i][j] == 1;
-    };
+    OutlinePoints points;
+    MakePoints(sphere, points);
+    bool visible[OutlinePoints::kCount];
+    WorkOutVisibility(points, frustum, Sphere{sphere.center, sphere.rotation, sphere.radius * 0.9f}, viewPoint,
+                      visible);
+    auto shown = [&](int i, int j) { return visible[i * kPointsPerMeridian + j]; };
 
     for (int k = 0; k < kMeridians; ++k) {
         for (int l = 0; l < kPointsPerMeridian - 1; ++l) {
-            if (!visible(k, l)) continue;
-            const Vector a = points[k][l];
-            if (visible(k, l + 1)) canvas.DrawLine(canvas.ProjectF(a), canvas.ProjectF(points[k][l + 1]));
+            if (!shown(k, l)) continue;
+            const Vector a = points.at(k, l);
+            if (shown(k, l + 1)) canvas.DrawLine(canvas.ProjectF(a), canvas.ProjectF(points.at(k, l + 1)));
             if (l >= 1) {
                 const int next = (k + 1) % kMeridians;
-                if (visible(next, l)) canvas.DrawLine(canvas.ProjectF(a), canvas.ProjectF(points[next][l]));
+                if (shown(next, l)) canvas.DrawLine(canvas.ProjectF(a), canvas.ProjectF(points.at(next, l)));
             }
         }
     }

@@ -64,8 +64,8 @@ Vector2F CameraProjection::project(Vector location) const {
     if (std::fabs(forward) < 1e-6) forward = forward < 0 ? -1e-6 : 1e-6;
     const double right = d[0] * right_[0] + d[1] * right_[1] + d[2] * right_[2];
     const double up = d[0] * up_[0] + d[1] * up_[1] + d[2] * up_[2];
-    return {static_cast<float>(halfWidth_ + right / forward * focal_),
-            static_cast<float>(halfHeight_ - up / forward * focal_)};
+    const double scale = focal_ / forward;
+    return {static_cast<float>(halfWidth_ + right * scale), static_cast<float>(halfHeight_ - up * scale)};
 }
 
 }  // namespace travenor::sim
