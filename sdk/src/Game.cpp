@@ -101,7 +101,6 @@ Player& Game::addPlayer(const std::string& name, int id) {
 }
 
 void Game::tick() {
-    console.runQueued();
     ++ticks;
     clock = ticks * kStepSeconds;
     std::vector<Task> due;
@@ -114,6 +113,7 @@ void Game::tick() {
         }
     }
     for (auto& task : due) task.run();
+    console.runQueued();  // lines plugins issued since the last tick
     events.runDueTimers(clock);
     if (server) {
         // Each car's input step is the hooked game function; plugins run after each one.

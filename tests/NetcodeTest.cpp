@@ -1,0 +1,268 @@
+// The messenger: finding, loading or installing the companion, sending, and receiving.
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <regex>
+
+#include "tests/support/PluginFixture.h"
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::MatchesRegex;
+using testing_support::PluginTest;
+
+namespace {
+
+const std::string kLoopFailure =
+    "NetcodeManager function (NetcodeManager::NetcodeLoadLoop) failed. NetcodePlugin is not loaded.";
+const std::string kSendFailure =
+    "NetcodeManager function (NetcodeManager::SendNewMessage) failed. NetcodePlugin is not loaded.";
+
+std::size_t Count(const std::vector<std::string>& lines, const std::string& text) {
+    return std::count(lines.begin(), lines.end(), text);
+}
+
+std::size_t Registered(const std::string& what) {
+    auto& r = travenor::sim::CurrentGame().registrations;
+    return std::count(r.begin(), r.end(), "Korvane: " + what);
+}
+
+class Netcode : public PluginTest {
+protected:
+    void SetLogLevel(const std::string& level) {
+        game().console.setCvar(*game().console.findCvar("NETCODE_Log_Level"), level);
+    }
+    // A host folder of its own, with or without the companion's library in its plugins folder.
+    void HostFolder(bool withLibrary) {
+        auto folder = std::filesystem::temp_directory_path() /
+                      ("korvane-netcode-" + std::to_string(getpid()) + "-" +
+                       testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "plugins");
+        if (withLibrary) std::ofstream(folder / "plugins" / "NetcodePlugin.dll") << "module";
+        game().hostFolder = folder;
+        folders_.push_back(folder);
+    }
+    void TearDown() override {
+        for (auto& f : folders_) std::filesystem::remove_all(f);
+        PluginTest::TearDown();
+    }
+
+private:
+    std::vector<std::filesystem::path> folders_;
+};
+
+}  // namespace
+
+TEST_F(Netcode, CompanionAlreadyLoadedIsFoundAtOnce) {
+    ProvideCompanion();
+    CreateNetcode();
+    EXPECT_TRUE(plugin->netcode->netcodeReady);
+    auto lines = linesSince(0);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], kLoopFailure);
+    EXPECT_THAT(lines[1], MatchesRegex("\\(A: [0-9]+\\)   NetcodeManager has successfully detected that "
+                                       "NetcodePlugin is loaded\\. Ready to go\\."));
+    EXPECT_THAT(game().console.issued, IsEmpty());
+    EXPECT_EQ(Registered("SetTimeout 2.000000"), 0u);
+    EXPECT_EQ(Registered("addOnValueChanged NETCODE_Message_In"), 1u);
+    plugin->netcode->SendNewMessage("ball_loc");  // sends work right away
+    EXPECT_THAT(sent, ElementsAre("[Korvane]ball_loc"));
+}
+
+TEST_F(Netcode, CompanionNeverAvailableGivesUpAfterNineteenAttempts) {
+    HostFolder(false);
+    CreateNetcode();
+    game().advance(60);
+    auto lines = linesSince(0);
+    EXPECT_EQ(Count(lines, kLoopFailure), 20u);
+    EXPECT_EQ(game().console.issued.size(), 19u);
+    EXPECT_EQ(Count(game().console.issued, "trv_install 166"), 19u);
+    EXPECT_EQ(Registered("SetTimeout 2.000000"), 19u);
+    EXPECT_EQ(game().events.pendingTimers(), 0u);
+    EXPECT_EQ(loadAttempts, 20);
+    std::size_t before = mark();
+    game().advance(30);  // silence from now on
+    EXPECT_EQ(Count(linesSince(before), kLoopFailure), 0u);
+    EXPECT_FALSE(plugin->netcode->netcodeReady);
+}
+
+TEST_F(Netcode, CommandDependsOnTheLibraryBeingThere) {
+    HostFolder(true);
+    CreateNetcode();
+    EXPECT_THAT(game().console.issued, ElementsAre("plugin load NetcodePlugin"));
+    plugin->netcode.reset();
+    game().events.dropOwner(session->address());
+    game().console.issued.clear();
+    HostFolder(false);
+    CreateNetcode();
+    EXPECT_THAT(game().console.issued, ElementsAre("trv_install 166"));
+}
+
+TEST_F(Netcode, ClassNameMustMatchExactly) {
+    for (const char* name : {"netcodeplugin", "NetcodePlugin2", "NetcodePlugi", "NETCODEPLUGIN"}) {
+        SetUp();
+        Travenor::Plugin::PluginDescriptor descriptor{};
+        descriptor.pluginClass = name;
+        game().pluginManager.loaded.push_back(
+            std::make_shared<Travenor::Plugin::LoadedPlugin>(Travenor::Plugin::LoadedPlugin{&descriptor, name}));
+        CVarManagerWrapper(session->address()).registerCvar("NETCODE_Log_Level", "0");
+        CreateNetcode();
+        EXPECT_FALSE(plugin->netcode->netcodeReady) << name;
+        EXPECT_EQ(game().console.issued.size(), 1u) << name;
+        game().pluginManager.loaded.clear();
+        TearDown();
+    }
+}
+
+TEST_F(Netcode, CompanionWithAMissingVariableIsNeverReady) {
+    struct { bool level, in, out; std::vector<std::string> lines; } cases[] = {
+        {false, true, true, {kLoopFailure, "NetcodePlugin is loaded, but could not find cvar NETCODE_Log_Level"}},
+        {true, false, true, {kLoopFailure, "(A: T)   NetcodePlugin is loaded, but could not find cvar NETCODE_Message_In"}},
+        {true, true, false, {kLoopFailure, "(A: T)   NetcodePlugin is loaded, but could not find cvar NETCODE_Message_Out"}},
+    };
+    for (auto& c : cases) {
+        SetUp();
+        ProvideCompanion(c.level, c.in, c.out);
+        CreateNetcode();
+        game().advance(10);
+        std::vector<std::string> lines;
+        for (auto& line : linesSince(0)) lines.push_back(std::regex_replace(line, std::regex("^\\(A: [0-9]+\\)"), "(A: T)"));
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_FALSE(plugin->netcode->netcodeReady);
+        EXPECT_EQ(Registered("addOnValueChanged NETCODE_Message_In"), 0u);
+        EXPECT_EQ(Registered("SetTimeout 2.000000"), 0u);
+        EXPECT_THAT(game().console.issued, IsEmpty());
+        TearDown();
+    }
+}
+
+TEST_F(Netcode, SendingWrapsTheTextByteForByte) {
+    ProvideCompanion();
+    CreateNetcode();
+    for (const char* text : {"", "ball_loc", "ball_loc", "[x],y\nz]["}) plugin->netcode->SendNewMessage(text);
+    EXPECT_THAT(sent, ElementsAre("[Korvane]", "[Korvane]ball_loc", "[Korvane]ball_loc", "[Korvane][x],y\nz]["));
+}
+
+TEST_F(Netcode, SendBeforeDetectionIsDroppedWithOneLine) {
+    ProvideCompanion(true, true, true);
+    game().pluginManager.loaded.clear();  // variables there, but the companion not listed yet
+    CreateNetcode();
+    std::size_t from = mark();
+    plugin->netcode->SendNewMessage("ball_loc");
+    EXPECT_THAT(linesSince(from), ElementsAre(kSendFailure));
+    EXPECT_THAT(sent, IsEmpty());
+}
+
+TEST_F(Netcode, LogLevelsTwoAndThree) {
+    ProvideCompanion();
+    CreateNetcode();
+    Match(2);
+    SetLogLevel("2");
+    std::size_t from = mark();
+    plugin->netcode->SendNewMessage("ball_loc");
+    Deliver("[NetcodePlugin]not ours");
+    EXPECT_THAT(linesSince(from), IsEmpty());
+
+    SetLogLevel("3");
+    from = mark();
+    plugin->netcode->SendNewMessage("hi");
+    Deliver("[NetcodePlugin]not ours");
+    Deliver("[Korvane]hello");
+    EXPECT_THAT(linesSince(from),
+                ElementsAre(MatchesRegex("\\(C: [0-9]+\\)   Sending NetcodeManager message: \\[Korvane\\]hi"),
+                            MatchesRegex("\\(C: [0-9]+\\)   Receiving message: \\[NetcodePlugin\\]not ours"),
+                            MatchesRegex("\\(C: [0-9]+\\)   Receiving message: \\[Korvane\\]hello"),
+                            MatchesRegex("\\(C: [0-9]+\\)   Parsed message:\nPluginClassName: Korvane\nSender: "
+                                         "NULL\nMessageContent: hello"),
+                            "Got Netcode message: hello", "Got unexpected message hello"));
+}
+
+TEST_F(Netcode, DebugLineNamesTheConfirmedSender) {
+    ProvideCompanion();
+    CreateNetcode();
+    Match(2);
+    SetLogLevel("3");
+    const auto& player = *game().players[1];
+    std::size_t from = mark();
+    Deliver("[Korvane][" + std::to_string(player.address()) + "]x");
+    auto lines = linesSince(from);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_THAT(lines[1], testing::HasSubstr("\nSender: Orange 2\nMessageContent: x"));
+}
+
+TEST_F(Netcode, ParsingTheIncomingEnvelope) {
+    ProvideCompanion();
+    CreateNetcode();
+    Match(2);
+    const std::string player = std::to_string(game().players[0]->address());
+    const std::uint64_t address = game().players[0]->address();
+    struct { std::string raw, className; std::uint64_t sender; std::string content; } cases[] = {
+        {"[Korvane][" + player + "]ball_loc", "Korvane", address, "ball_loc"},
+        {"[Korvane][ " + player + "]ball_loc", "Korvane", address, "ball_loc"},
+        {"[Korvane]ball_loc", "Korvane", 0, "ball_loc"},
+        {"[Korvane][0]ball_loc", "Korvane", 0, "ball_loc"},
+        {"[Korvane][]ball_loc", "Korvane", 0, "ball_loc"},
+        {"[Korvane][123456]ball_loc", "Korvane", 0, "ball_loc"},  // no player of this match
+        {"[Korvane][-1]ball_loc", "Korvane", 0, "ball_loc"},
+        {"[Korvane][" + player + "abc]x", "Korvane", address, "x"},
+        {"[Korvane]", "Korvane", 0, ""},
+        {"[Korvane][x]y[z]", "Korvane", 0, "y[z]"},
+        {"[Korvane]a[b]c", "Korvane", 0, "a[b]c"},
+        // A sender field that never closes stays part of the content, and there is no sender.
+        {"[Korvane][" + player, "Korvane", 0, "[" + player},
+        {"[Korvane][", "Korvane", 0, "["},
+        {"[Korvane", "", 0, ""},
+        {"ball_loc", "", 0, "all_loc"},
+        {"", "", 0, ""},
+        {"[", "", 0, ""},
+        {"[]", "", 0, ""},
+    };
+    for (auto& c : cases) {
+        NetcodeMessage m = plugin->netcode->ParseMessage(c.raw);
+        EXPECT_EQ(m.PluginClassName, c.className) << c.raw;
+        EXPECT_EQ(m.Sender.memory_address, c.sender) << c.raw;
+        EXPECT_EQ(m.MessageContent, c.content) << c.raw;
+    }
+}
+
+TEST_F(Netcode, OnlyMessagesForThisClassAreDelivered) {
+    ProvideCompanion();
+    CreateNetcode();
+    Match(2);
+    struct { const char* raw; bool delivered; } cases[] = {
+        {"[Korvane]ball_loc", true}, {"[korvane]ball_loc", false}, {"[Korvane2]ball_loc", false},
+        {"[NetcodePlugin]ball_loc", false}, {"[Korvane", false}, {"ball_loc", false}, {"[Korvane][7]", true}};
+    for (auto& c : cases) {
+        std::size_t from = mark();
+        Deliver(c.raw);
+        bool delivered = !linesSince(from).empty() && linesSince(from)[0].starts_with("Got Netcode message: ");
+        EXPECT_EQ(delivered, c.delivered) << c.raw;
+    }
+}
+
+TEST_F(Netcode, OnlineSpawnBallsSendsOneRequestAtATime) {
+    ProvideCompanion();
+    CreateNetcode();
+    Match(2, /*online=*/true);
+    plugin->SpawnBalls(true);
+    plugin->SpawnBalls(true);
+    plugin->SpawnBalls(false);
+    EXPECT_THAT(sent, ElementsAre("[Korvane]ball_loc"));
+    EXPECT_TRUE(plugin->ballRequestPending);
+    EXPECT_EQ(game().server->balls.size(), 2u);  // nothing spawned
+    plugin->ForgetBalls();
+    plugin->SpawnBalls(true);
+    EXPECT_THAT(sent, ElementsAre("[Korvane]ball_loc", "[Korvane]ball_loc"));
+}
+
+TEST_F(Netcode, OnlineRequestDroppedByAnUnreadyManagerStillCountsAsPending) {
+    HostFolder(false);
+    CreateNetcode();
+    Match(2, /*online=*/true);
+    std::size_t from = mark();
+    plugin->SpawnBalls(true);
+    plugin->SpawnBalls(true);
+    EXPECT_THAT(linesSince(from), ElementsAre(kSendFailure));
+    EXPECT_TRUE(plugin->ballRequestPending);
+}
