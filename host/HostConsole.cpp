@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "host/FrameImage.h"
+#include "host/MatchLink.h"
 #include "sim/Game.h"
 
 namespace travenor::host {
@@ -77,6 +78,7 @@ Host::Host(std::filesystem::path hostFolder) {
 }
 
 Host::~Host() {
+    link.reset();
     loader.unloadAll();
     TheGame().onFrame = nullptr;
 }
@@ -107,12 +109,16 @@ void Host::runLines(std::istream& in) {
 void Host::writeFrames(int every, const std::filesystem::path& folder) {
     auto& game = TheGame();
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    if (!folder.empty()) std::filesystem::create_directories(folder, error);
     if (error) {
         Say("frames: cannot create " + folder.string() + ": " + error.message());
         return;
     }
     game.frameEvery = every;
+    if (folder.empty()) {
+        game.onFrame = nullptr;
+        return Say("Drawing a frame every " + std::to_string(every) + " ticks");
+    }
     game.onFrame = [this, folder](sim::Canvas& canvas) {
         char name[32];
         std::snprintf(name, sizeof name, "frame_%05ld.png", framesWritten_++);
@@ -211,7 +217,7 @@ void Host::registerCommands() {
                 ++i;
             }
             game.startMatch(options);
-            Say("Match started: " + std::to_string(options.balls) + " ball(s), " + (options.online ? "online" : "offline") +
+            Say("Match started: " + std::to_string(options.balls) + " ball(s)" + (options.online ? ", as a client" : "") +
                 (options.playlistId ? ", playlist " + std::to_string(options.playlistId) : ""));
         });
 
@@ -292,15 +298,82 @@ void Host::registerCommands() {
         Say("Frame drawn: " + std::to_string(lines) + " lines");
         if (args.size() > 1 && !WriteFramePng(*canvas, TheGame(), args[1])) Say("frame: cannot write " + args[1]);
     });
-    add("frames", "frames EVERY FOLDER | frames off: write a frame every EVERY ticks", [this](const Args& args) {
-        if (args.size() == 2 && args[1] == "off") {
-            TheGame().frameEvery = 0;
-            return;
-        }
-        auto every = args.size() == 3 ? Whole(args[1]) : std::nullopt;
-        if (!every || *every <= 0) return Say("usage: frames EVERY FOLDER | frames off");
-        writeFrames(*every, args[2]);
-    });
+    add("frames", "frames EVERY [FOLDER] | frames off: draw (and write) a frame every EVERY ticks",
+        [this](const Args& args) {
+            if (args.size() == 2 && args[1] == "off") {
+                TheGame().frameEvery = 0;
+                return;
+            }
+            auto every = args.size() == 2 || args.size() == 3 ? Whole(args[1]) : std::nullopt;
+            if (!every || *every <= 0) return Say("usage: frames EVERY [FOLDER] | frames off");
+            writeFrames(*every, args.size() == 3 ? std::filesystem::path(args[2]) : std::filesystem::path());
+        });
+    add("dump", "dump FILE: draw a frame and write, as text, where each ball is on it and every call drawn",
+        [this](const Args& args) {
+            if (args.size() != 2) return Say("usage: dump FILE");
+            auto& game = TheGame();
+            auto canvas = game.drawFrame();
+            std::ofstream out(args[1]);
+            if (!out) return Say("dump: cannot write " + args[1]);
+            if (game.server) {
+                const double focal = canvas->size.x * 0.5 / std::tan(canvas->view.fov * M_PI / 360.0);
+                for (std::size_t i = 0; i < game.server->balls.size(); ++i) {
+                    auto* ball = game.server->balls[i].get();
+                    if (!ball) continue;
+                    Vector2F at = canvas->projection.project(ball->location);
+                    double depth = canvas->projection.depth(ball->location);
+                    int hostIndex = link && link->isJoined() ? link->hostIndexOf(ball->address()) : int(i);
+                    out << "ball " << i << " " << hostIndex << " " << at.x << " " << at.y << " "
+                        << (depth > 0 ? ball->radius * focal / depth : 0) << "\n";
+                }
+            }
+            for (auto& call : canvas->calls) {
+                if (call.type == sim::DrawCall::Type::SetColor)
+                    out << "color " << call.color.R << " " << call.color.G << " " << call.color.B << " " << call.color.A << "\n";
+                else
+                    out << "line " << call.start.x << " " << call.start.y << " " << call.end.x << " " << call.end.y << "\n";
+            }
+        });
+
+    add("link", "link host PORT [NAME] | join PORT [NAME] | wait N SECONDS | bot NAME | say NAME TEXT | "
+                "follow SECONDS | pace on|off | close: online play between host processes on this machine",
+        [this](const Args& args) {
+            const std::string usage = "usage: link host PORT [NAME] | link join PORT [NAME] | link wait N SECONDS | "
+                                      "link bot NAME | link say NAME TEXT | link follow SECONDS | link pace on|off | "
+                                      "link close";
+            if (args.size() < 2) return Say(usage);
+            const std::string& verb = args[1];
+            auto port = args.size() > 2 ? Whole(args[2]) : std::nullopt;
+            if (verb == "host" || verb == "join") {
+                const int portNumber = port.value_or(-1);
+                if (portNumber < 0 || portNumber > 65535) return Say(usage);
+                if (link) return Say("link: this game is linked already");
+                auto made = std::make_unique<MatchLink>();
+                std::string name = args.size() > 3 ? args[3] : (verb == "host" ? "Host" : "Guest");
+                bool ok = verb == "host" ? made->hostMatch(static_cast<std::uint16_t>(portNumber), name)
+                                         : made->join(static_cast<std::uint16_t>(portNumber), name, 10);
+                if (ok) link = std::move(made);
+                return;
+            }
+            if (!link) return Say("link: this game is not linked; use link host or link join first");
+            if (verb == "wait" && args.size() == 4 && Whole(args[2]) && Number(args[3])) {
+                link->waitForPlayers(*Whole(args[2]), std::min(*Number(args[3]), 600.0));
+            } else if (verb == "bot" && args.size() == 3 && link->isHost()) {
+                link->addBot(args[2]);
+            } else if (verb == "say" && args.size() >= 4 && link->isHost()) {
+                std::string text = args[3];
+                for (std::size_t i = 4; i < args.size(); ++i) text += " " + args[i];
+                link->say(args[2], text);
+            } else if (verb == "follow" && args.size() == 3 && Number(args[2]) && link->isJoined()) {
+                link->follow(std::min(*Number(args[2]), 600.0));
+            } else if (verb == "pace" && args.size() == 3 && (args[2] == "on" || args[2] == "off")) {
+                link->setPace(args[2] == "on");
+            } else if (verb == "close" && link->isHost()) {
+                link->close();
+            } else {
+                Say(usage);
+            }
+        });
 }
 
 }  // namespace travenor::host

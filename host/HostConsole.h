@@ -12,6 +12,8 @@
 
 namespace travenor::host {
 
+class MatchLink;
+
 class Host {
 public:
     explicit Host(std::filesystem::path hostFolder);     // takes over the process's game
@@ -24,6 +26,7 @@ public:
 
     PluginLoader loader;
     SettingsPages settings;
+    std::unique_ptr<MatchLink> link;                     // online play with other host processes
 
 private:
     void registerCommands();

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     if (!demo && scripts.empty()) interactive = true;
 
     travenor::host::Host host(folder);
-    travenor::sim::CurrentGame().console.sink = [](const std::string& line) { std::cout << line << '\n'; };
+    // Line by line, also into a pipe: another process may be waiting for a line (a match host's port).
+    travenor::sim::CurrentGame().console.sink = [](const std::string& line) { std::cout << line << std::endl; };
     if (demo) {
         std::istringstream script(travenor::host::kOfflineDemoScript);
         host.runLines(script);

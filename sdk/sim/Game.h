@@ -74,6 +74,7 @@ public:
     std::unique_ptr<Canvas> drawFrame();                  // one frame through every drawable
     int frameEvery = 0;                                   // draw a frame every that many ticks; 0 for never
     std::function<void(Canvas&)> onFrame;                 // receives each frame drawn by tick()
+    std::function<void()> afterTick;                      // host work at the end of every tick
 
     std::function<void(std::uintptr_t session, const std::string& text)> relay;  // where a companion's outgoing texts go
 

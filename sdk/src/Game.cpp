@@ -142,6 +142,7 @@ void Game::tick() {
         auto canvas = drawFrame();
         if (onFrame) onFrame(*canvas);
     }
+    if (afterTick) afterTick();
 }
 
 void Game::noteRegistration(std::uintptr_t session, const std::string& what) {

@@ -1,0 +1,160 @@
+// Online matches between two host processes on loopback: the client's blue outline must surround
+// the ball that the match host holds as blue, whatever goes wrong with the replies on the way.
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "tests/support/HostFixture.h"
+
+using testing_support::CompanionModule;
+using testing_support::KorvaneModule;
+
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// One host process: its folder, its script, and what it printed.
+struct HostProcess {
+    std::filesystem::path folder;
+    std::string output;
+
+    explicit HostProcess(const std::string& name) {
+        folder = std::filesystem::temp_directory_path() / ("korvane-online-" + std::to_string(getpid()) + "-" + name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "plugins");
+        std::filesystem::copy_file(KorvaneModule(), folder / "plugins" / "Korvane.dll");
+        std::filesystem::copy_file(CompanionModule(), folder / "plugins" / "NetcodePlugin.dll");
+    }
+    ~HostProcess() { std::filesystem::remove_all(folder); }
+
+    std::string command(const std::string& script) const {
+        std::ofstream(folder / "script.cfg") << script;
+        return "timeout 60 " HOST_PROGRAM_PATH " --folder " + folder.string() + " --script " +
+               (folder / "script.cfg").string() + " 2>&1";
+    }
+};
+
+struct Outline {
+    int lines = 0;
+    double x = 0, y = 0;  // centre of the line ends
+};
+
+struct Dump {
+    std::map<int, std::array<double, 3>> ballByHostIndex;  // canvas x, y, radius in pixels
+    Outline blue, orange;
+
+    explicit Dump(const std::filesystem::path& file) {
+        std::ifstream in(file);
+        std::string kind;
+        Outline* current = nullptr;
+        while (in >> kind) {
+            if (kind == "ball") {
+                int index, hostIndex;
+                double x, y, r;
+                in >> index >> hostIndex >> x >> y >> r;
+                ballByHostIndex[hostIndex] = {x, y, r};
+            } else if (kind == "color") {
+                float r, g, b, a;
+                in >> r >> g >> b >> a;
+                current = (r == 0 && g == 0 && b == 255) ? &blue : (r == 255 && g == 165 && b == 0) ? &orange : nullptr;
+            } else if (kind == "line") {
+                double x0, y0, x1, y1;
+                in >> x0 >> y0 >> x1 >> y1;
+                if (!current) continue;
+                current->x += x0 + x1;
+                current->y += y0 + y1;
+                current->lines++;
+            }
+        }
+        for (Outline* o : {&blue, &orange})
+            if (o->lines) o->x /= 2 * o->lines, o->y /= 2 * o->lines;
+    }
+
+    // The outline's centre lies on that ball's picture.
+    bool surrounds(const Outline& outline, int hostIndex) const {
+        auto it = ballByHostIndex.find(hostIndex);
+        if (outline.lines == 0 || it == ballByHostIndex.end()) return false;
+        auto [x, y, r] = it->second;
+        return std::hypot(outline.x - x, outline.y - y) < r;
+    }
+};
+
+// Plays one online match: the match host runs hostScript once a client has joined, the client draws
+// frames throughout and dumps its last one.
+struct OnlineMatch {
+    HostProcess host{"host"}, client{"client"};
+    std::string hostOutput, clientOutput;
+    std::filesystem::path dumpFile = client.folder / "last-frame.txt";
+
+    void play(const std::string& hostScript) {
+        FILE* hostPipe = popen(host.command("plugin load NetcodePlugin\nplugin load Korvane\nlink host 0 Hosting\n"
+                                            "link bot Bot\nlink wait 1 20\nlink pace on\n" +
+                                            hostScript + "\nlink close\n")
+                                   .c_str(),
+                               "r");
+        ASSERT_NE(hostPipe, nullptr);
+        char line[4096];
+        int port = 0;
+        while (!port && fgets(line, sizeof line, hostPipe)) {
+            hostOutput += line;
+            std::smatch m;
+            std::string s(line);
+            if (std::regex_search(s, m, std::regex("Match hosted on 127\\.0\\.0\\.1:([0-9]+)"))) port = std::stoi(m[1]);
+        }
+        ASSERT_NE(port, 0) << hostOutput;
+        FILE* clientPipe = popen(client.command("plugin load NetcodePlugin\nplugin load Korvane\nlink join " +
+                                                std::to_string(port) +
+                                                " Visitor\ncamera 0 -3500 1500 -3000 16384 0 90\ncanvas 640 360\n"
+                                                "frames 4\nlink follow 30\ndump " + dumpFile.string() + "\n")
+                                     .c_str(),
+                                 "r");
+        ASSERT_NE(clientPipe, nullptr);
+        while (fgets(line, sizeof line, clientPipe)) clientOutput += line;
+        while (fgets(line, sizeof line, hostPipe)) hostOutput += line;
+        EXPECT_EQ(pclose(clientPipe), 0) << clientOutput;
+        EXPECT_EQ(pclose(hostPipe), 0) << hostOutput;
+    }
+};
+
+const char* kPlaceBalls = "ball 0 place -1200 -800 92.75\nball 1 place 900 600 92.75\n";
+
+}  // namespace
+
+TEST(OnlineMatch, GarbledReplyIsAskedAgainAndOthersRepliesChangeNothing) {
+    OnlineMatch match;
+    match.play(std::string("NETCODE_Test_Fault \"garble 1\"\nmatch start playlist 24 balls 2\n") + kPlaceBalls +
+               "wait 1.5\nlink say Bot \"[Korvane]900,600,92\"\nwait 0.5\n");
+    EXPECT_EQ(Count(match.hostOutput, "Host got ball request"), 2u) << match.hostOutput;
+    EXPECT_EQ(Count(match.clientOutput, "Invalid argument converting string to int: invalid stoi argument"), 1u)
+        << match.clientOutput;
+    EXPECT_EQ(Count(match.clientOutput, "Ball distances: "), 1u) << match.clientOutput;
+    EXPECT_EQ(Count(match.clientOutput, "Got Netcode message: 900,600,92"), 1u);  // the bot's, ignored
+
+    Dump dump(match.dumpFile);
+    ASSERT_EQ(dump.ballByHostIndex.size(), 2u);
+    EXPECT_GT(dump.blue.lines, 50);
+    EXPECT_GT(dump.orange.lines, 50);
+    EXPECT_TRUE(dump.surrounds(dump.blue, 0)) << "the blue outline is not on the match host's blue ball";
+    EXPECT_TRUE(dump.surrounds(dump.orange, 1));
+    EXPECT_FALSE(dump.surrounds(dump.blue, 1));
+}
+
+TEST(OnlineMatch, DroppedReplyWaitsForTheNextMatchAndThenPairsRight) {
+    OnlineMatch match;
+    match.play(std::string("NETCODE_Test_Fault \"drop 1\"\nmatch start playlist 24 balls 2\n") + kPlaceBalls +
+               "wait 1\nmatch start playlist 24 balls 2\n" + kPlaceBalls + "wait 1\n");
+    // The request stays outstanding after its answer was lost: no second one until the next match.
+    EXPECT_EQ(Count(match.hostOutput, "Host got ball request"), 2u) << match.hostOutput;
+    EXPECT_EQ(Count(match.clientOutput, "Ball distances: "), 1u) << match.clientOutput;
+    Dump dump(match.dumpFile);
+    EXPECT_TRUE(dump.surrounds(dump.blue, 0));
+    EXPECT_TRUE(dump.surrounds(dump.orange, 1));
+}
