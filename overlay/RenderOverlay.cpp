@@ -43,23 +43,22 @@ void Korvane::RenderOverlay(CanvasWrapper canvas) {
 
     if (!AreBallsValid()) SpawnBalls(true);
 
+    // Each ball's colour goes on just before its outline, so every outline is wholly its team's colour.
+    auto outline = [&](BallWrapper ball, LinearColor colour) {
+        if (!canDraw) return;
+        canvas.SetColor(colour);
+        overlay::DrawSphereOutline(BallSphere(ball), canvas, frustum, camera.GetLocation());
+    };
     BallWrapper blue(blueBall);
     if (!blue) {
         LogLine("blueBall NULL");
         return;
     }
-    if (canDraw) {
-        canvas.SetColor(kBlue);
-        overlay::DrawSphereOutline(BallSphere(blue), canvas, frustum, camera.GetLocation());
-    }
-
+    outline(blue, kBlue);
     BallWrapper orange(orangeBall);
     if (!orange) {
         LogLine("Orange ball null");
         return;
     }
-    if (canDraw) {
-        canvas.SetColor(kOrange);
-        overlay::DrawSphereOutline(BallSphere(orange), canvas, frustum, camera.GetLocation());
-    }
+    outline(orange, kOrange);
 }

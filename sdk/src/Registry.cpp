@@ -5,9 +5,10 @@
 namespace travenor::sim {
 namespace {
 
+// Never destroyed: objects held by other static storage may still go at exit, after it would have.
 std::unordered_map<std::uintptr_t, Object*>& Objects() {
-    static std::unordered_map<std::uintptr_t, Object*> objects;
-    return objects;
+    static auto* objects = new std::unordered_map<std::uintptr_t, Object*>();
+    return *objects;
 }
 
 // Wrappers look the same few objects up again and again (every call of a hook, every line of a
