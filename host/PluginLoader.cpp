@@ -123,10 +123,4 @@ std::shared_ptr<TravenorPlugin> PluginLoader::plugin(const std::string& name) co
     return nullptr;
 }
 
-void* PluginLoader::module(const std::string& name) const {
-    for (auto& l : loaded_)
-        if (l->name == name) return l->module;
-    return nullptr;
-}
-
 }  // namespace travenor::host

@@ -26,7 +26,6 @@ public:
     bool isLoaded(const std::string& name) const;
     std::vector<std::string> loadedNames() const;        // in load order
     std::shared_ptr<Travenor::Plugin::TravenorPlugin> plugin(const std::string& name) const;  // null if not loaded
-    void* module(const std::string& name) const;         // the module handle, for dlsym; null if not loaded
 
 private:
     struct Loaded {

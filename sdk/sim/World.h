@@ -22,14 +22,12 @@ struct TRAVENOR_API Ball : Actor {
     static constexpr Kind kKind = Kind::Ball;
     Ball() : Actor(kKind) {}
     float radius = 92.75f;
-    Vector spin;                       // rotator units per second about pitch, yaw, roll
 };
 
 struct TRAVENOR_API Car : Actor {
     static constexpr Kind kKind = Kind::Car;
     Car() : Actor(kKind) {}
     int team = 0;                      // 0 blue, 1 orange
-    float throttle = 0;                // forward input, -1 to 1
 };
 
 struct TRAVENOR_API PlayerName : Object {
@@ -63,7 +61,6 @@ struct TRAVENOR_API Server : Actor {
     std::vector<std::unique_ptr<Ball>> balls;  // an empty entry is a ball the list names but that is gone
     int totalGameBalls = 1;
     std::unique_ptr<Playlist> playlist;  // null for a match without a playlist
-    int resets = 0;                      // how often ResetBalls ran
     bool resetsLate = false;             // ResetBalls leaves the old balls in place for now
 
     void resetBalls();                   // every ball replaced by totalGameBalls fresh ones at kick-off

@@ -38,7 +38,6 @@ bool IsActorKind(Kind kind) {
 }
 
 void Server::resetBalls() {
-    ++resets;
     if (resetsLate) return;
     balls.clear();
     for (int i = 0; i < totalGameBalls; ++i) {
@@ -120,8 +119,9 @@ void Game::tick() {
         for (std::size_t i = 0; i < cars.size() && server; ++i) {
             Car* car = cars[i].get();
             events.callFunction(kVehicleInputFunction, [car] {
-                car->velocity.y = car->throttle * 1400.0f * (car->team == 0 ? 1.0f : -1.0f);
-                car->location.y += car->velocity.y * static_cast<float>(kStepSeconds);
+                const float step = static_cast<float>(kStepSeconds);
+                car->location = {car->location.x + car->velocity.x * step, car->location.y + car->velocity.y * step,
+                                 car->location.z + car->velocity.z * step};
             });
         }
         if (server && simulateBalls) {

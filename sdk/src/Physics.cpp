@@ -47,7 +47,6 @@ void StepBall(Ball& ball, float seconds) {
     const float unitsPerRadian = 65536.0f / 6.2831853f;
     ball.rotation.pitch += static_cast<int>(-v.y * seconds / r * unitsPerRadian);
     ball.rotation.roll += static_cast<int>(v.x * seconds / r * unitsPerRadian);
-    ball.rotation.yaw += static_cast<int>(ball.spin.y * seconds);
 }
 
 Goal GoalScored(const Ball& ball) {

@@ -133,19 +133,9 @@ std::string CVarWrapper::getStringValue() const {
     CVar* cvar = Find<CVar>(memory_address);
     return cvar ? cvar->value : std::string();
 }
-int CVarWrapper::getIntValue() const {
-    CVar* cvar = Find<CVar>(memory_address);
-    if (!cvar) return 0;
-    try {
-        return std::stoi(cvar->value);
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
 void CVarWrapper::setValue(std::string value) {
     if (CVar* cvar = Find<CVar>(memory_address)) CurrentGame().console.setCvar(*cvar, value);
 }
-void CVarWrapper::setValue(int value) { setValue(std::to_string(value)); }
 void CVarWrapper::addOnValueChanged(ValueChanged listener) {
     CVar* cvar = Find<CVar>(memory_address);
     if (!cvar || !LiveSession(session) || !listener) return;

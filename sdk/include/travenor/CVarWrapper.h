@@ -22,9 +22,7 @@ public:
     explicit operator bool() const { return !IsNull(); }
     std::string getCVarName() const;               // the variable's name
     std::string getStringValue() const;            // current value as text
-    int getIntValue() const;                       // current value read as an integer, 0 when it is none
     void setValue(std::string value);              // store a value; listeners run before it returns
-    void setValue(int value);                      // store an integer value
     void addOnValueChanged(ValueChanged listener); // run listener on every later change
     void bindTo(std::shared_ptr<int> target);      // keep *target in step with the value
 };
