@@ -1,5 +1,6 @@
 // The messenger: finding, loading or installing the companion, sending, and receiving.
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <regex>

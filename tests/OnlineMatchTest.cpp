@@ -1,6 +1,7 @@
 // Online matches between two host processes on loopback: the client's blue outline must surround
 // the ball that the match host holds as blue, whatever goes wrong with the replies on the way.
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
