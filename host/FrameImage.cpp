@@ -115,13 +115,10 @@ bool WriteFramePng(const sim::Canvas& canvas, const sim::Game& game, const std::
         worldLine({w, y, 0}, {w, back, 0}, net);
     }
     if (game.server) {
-        const double focal = width * 0.5 / std::tan(canvas.view.fov * 0.5 * M_PI / 180.0);
         for (auto& ball : game.server->balls) {
-            if (!ball) continue;
-            double depth = canvas.projection.depth(ball->location);
-            if (depth < 10) continue;
+            if (!ball || canvas.projection.depth(ball->location) < 10) continue;
             Vector2F c = canvas.projection.project(ball->location);
-            image.disc(c.x, c.y, ball->radius * focal / depth, {150, 150, 150});
+            image.disc(c.x, c.y, canvas.projection.apparentRadius(ball->location, ball->radius), {150, 150, 150});
         }
     }
     Rgb colour{255, 255, 255};

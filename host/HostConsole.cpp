@@ -316,15 +316,13 @@ void Host::registerCommands() {
             std::ofstream out(args[1]);
             if (!out) return Say("dump: cannot write " + args[1]);
             if (game.server) {
-                const double focal = canvas->size.x * 0.5 / std::tan(canvas->view.fov * M_PI / 360.0);
                 for (std::size_t i = 0; i < game.server->balls.size(); ++i) {
                     auto* ball = game.server->balls[i].get();
                     if (!ball) continue;
                     Vector2F at = canvas->projection.project(ball->location);
-                    double depth = canvas->projection.depth(ball->location);
                     int hostIndex = link && link->isJoined() ? link->hostIndexOf(ball->address()) : int(i);
                     out << "ball " << i << " " << hostIndex << " " << at.x << " " << at.y << " "
-                        << (depth > 0 ? ball->radius * focal / depth : 0) << "\n";
+                        << canvas->projection.apparentRadius(ball->location, ball->radius) << "\n";
                 }
             }
             for (auto& call : canvas->calls) {

@@ -29,6 +29,7 @@ public:
     CameraProjection(const CameraView& view, Vector2 size);
     Vector2F project(Vector location) const;            // behind the camera comes out mirrored; cull first
     double depth(Vector location) const;                // distance in front of the camera along F
+    double apparentRadius(Vector center, float radius) const;  // pixels a sphere spans there; 0 behind the camera
 
 private:
     double origin_[3], forward_[3], right_[3], up_[3];

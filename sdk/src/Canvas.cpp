@@ -58,6 +58,11 @@ double CameraProjection::depth(Vector location) const {
            (location.z - origin_[2]) * forward_[2];
 }
 
+double CameraProjection::apparentRadius(Vector center, float radius) const {
+    const double distance = depth(center);
+    return distance > 0 ? radius * focal_ / distance : 0;
+}
+
 Vector2F CameraProjection::project(Vector location) const {
     const double d[3] = {location.x - origin_[0], location.y - origin_[1], location.z - origin_[2]};
     double forward = d[0] * forward_[0] + d[1] * forward_[1] + d[2] * forward_[2];

@@ -49,11 +49,6 @@ Korvane& HostTest::korvane() {
     return *static_cast<Korvane*>(plugin.get());
 }
 
-std::vector<std::string> HostTest::linesSince(std::size_t from) const {
-    const auto& history = game().console.history;
-    return {history.begin() + static_cast<long>(std::min(from, history.size())), history.end()};
-}
-
 std::vector<std::string> HostTest::run(const std::string& consoleLine) {
     std::size_t from = mark();
     host->execute(consoleLine);

@@ -12,6 +12,7 @@
 #include "netcode/NetcodeManager.h"
 #include "plugin/Korvane.h"
 #include "sim/Game.h"
+#include "tests/support/ConsoleLines.h"
 
 namespace testing_support {
 
@@ -30,8 +31,8 @@ protected:
 
     static travenor::sim::Game& game() { return travenor::sim::CurrentGame(); }
     Korvane& korvane();                                  // the loaded plugin object
-    std::size_t mark() const { return game().console.history.size(); }
-    std::vector<std::string> linesSince(std::size_t from) const;
+    std::size_t mark() const { return ConsoleMark(); }
+    std::vector<std::string> linesSince(std::size_t from) const { return ConsoleLinesSince(from); }
     std::vector<std::string> run(const std::string& consoleLine);  // execute and return the new lines
 
     std::filesystem::path folder;

@@ -56,9 +56,4 @@ void PluginTest::Deliver(const std::string& raw) {
     game().console.setCvar(*in, raw);
 }
 
-std::vector<std::string> PluginTest::linesSince(std::size_t from) const {
-    const auto& history = game().console.history;
-    return {history.begin() + static_cast<long>(std::min(from, history.size())), history.end()};
-}
-
 }  // namespace testing_support

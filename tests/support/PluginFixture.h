@@ -12,6 +12,7 @@
 #include "plugin/Korvane.h"
 #include "plugin/ModuleState.h"
 #include "sim/Game.h"
+#include "tests/support/ConsoleLines.h"
 
 namespace testing_support {
 
@@ -29,8 +30,8 @@ protected:
     void CreateNetcode();                                // the manager as onLoad creates it
     void Deliver(const std::string& raw);                // write NETCODE_Message_In, as the companion delivers
 
-    std::size_t mark() const { return game().console.history.size(); }
-    std::vector<std::string> linesSince(std::size_t from) const;
+    std::size_t mark() const { return ConsoleMark(); }
+    std::vector<std::string> linesSince(std::size_t from) const { return ConsoleLinesSince(from); }
 
     std::unique_ptr<travenor::sim::Session> session;     // Korvane's
     std::unique_ptr<travenor::sim::Session> companion;   // the stand-in companion's
