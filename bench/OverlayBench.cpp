@@ -7,6 +7,7 @@
 #include "overlay/Frustum.h"
 #include "overlay/SphereOutline.h"
 #include "plugin/Korvane.h"
+#include "plugin/Log.h"
 #include "plugin/ModuleState.h"
 #include "sim/Game.h"
 #include "tests/support/LiteralSphereOutline.h"
@@ -43,8 +44,42 @@ template <Draw draw> void OutlineFrame(benchmark::State& state) {
 BENCHMARK(OutlineFrame<overlay::DrawSphereOutline>)->Name("OutlineFrame/fast");
 BENCHMARK(OutlineFrame<LiteralDrawSphereOutline>)->Name("OutlineFrame/literal");
 
-// The whole RenderOverlay frame of the plugin, pair checks and host queries included.
-void RenderOverlayFrame(benchmark::State& state) {
+// RenderOverlay's frame with the literal outline in place of the fast one: the same host queries in
+// the same order, so both frames pay the same host.
+void LiteralRenderOverlay(Korvane& plugin, CanvasWrapper canvas) {
+    ServerWrapper server = plugin.gameWrapper->GetCurrentGameState();
+    if (!server) return;
+    GameSettingPlaylistWrapper playlist = server.GetPlaylist();
+    const int playlistId = playlist ? playlist.GetPlaylistId() : 0;
+    if (plugin.gameWrapper->IsInOnlineGame() && playlistId != 24) return;
+    CameraWrapper camera = plugin.gameWrapper->GetCamera();
+    if (camera.IsNull()) return LogLine("Null camera");
+    const float fov = camera.GetFOV();
+    const Vector location = camera.GetLocation();
+    const auto frustum = overlay::BuildFrustum(canvas, overlay::RotatorToQuat(camera.GetRotation()), location, fov,
+                                               50.0f, 20000.0f);
+    const Vector2 size = canvas.GetSize();
+    const bool canDraw = size.x > 0 && size.y > 0 && frustum.IsFinite();
+    if (!plugin.AreBallsValid()) plugin.SpawnBalls(true);
+    auto outline = [&](BallWrapper ball, LinearColor colour) {
+        if (!canDraw) return;
+        canvas.SetColor(colour);
+        LiteralDrawSphereOutline({ball.GetLocation(), overlay::RotatorToQuat(ball.GetRotation()), ball.GetRadius()},
+                                 canvas, frustum, camera.GetLocation());
+    };
+    BallWrapper blue(plugin.blueBall);
+    if (!blue) return LogLine("blueBall NULL");
+    outline(blue, kColours[0]);
+    BallWrapper orange(plugin.orangeBall);
+    if (!orange) return LogLine("Orange ball null");
+    outline(orange, kColours[1]);
+}
+
+using Frame = void (*)(Korvane&, CanvasWrapper);
+void FastRenderOverlay(Korvane& plugin, CanvasWrapper canvas) { plugin.RenderOverlay(canvas); }
+
+// The plugin's whole overlay frame, pair checks and host queries included, in the match of the scene.
+template <Frame frame> void RenderOverlayFrame(benchmark::State& state) {
     travenor::sim::ResetGame();
     auto& game = travenor::sim::CurrentGame();
     travenor::sim::Session session("Korvane");
@@ -69,11 +104,17 @@ void RenderOverlayFrame(benchmark::State& state) {
     canvas.calls.reserve(4096);
     for (auto _ : state) {
         canvas.calls.clear();
-        plugin->RenderOverlay(CanvasWrapper(canvas.address()));
+        frame(*plugin, CanvasWrapper(canvas.address()));
     }
     state.counters["lines"] = static_cast<double>(canvas.calls.size() - 2);
+    // One more frame, outside the timing, to count what it asks of the projection.
+    canvas.calls.clear();
+    canvas.recordProjections = true;
+    frame(*plugin, CanvasWrapper(canvas.address()));
+    state.counters["projections"] = static_cast<double>(canvas.projections.size());
     logCvarManager.reset();
 }
-BENCHMARK(RenderOverlayFrame);
+BENCHMARK(RenderOverlayFrame<FastRenderOverlay>)->Name("RenderOverlayFrame");
+BENCHMARK(RenderOverlayFrame<LiteralRenderOverlay>)->Name("RenderOverlayFrame/literal");
 
 }  // namespace

@@ -2,6 +2,7 @@
 // calls of the literal one.
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <random>
 #include <set>
 
@@ -24,13 +25,32 @@ struct Scene {
 
 using Draw = void (*)(Sphere, CanvasWrapper, const Frustum&, Vector);
 
-std::vector<DrawCall> Outline(const Scene& scene, Draw draw) {
+Frustum ViewOf(const Scene& scene, CanvasWrapper canvas) {
+    return BuildFrustum(canvas, RotatorToQuat(scene.camera.rotation), scene.camera.location, scene.camera.fov,
+                        50.0f, 20000.0f);
+}
+
+// What the host saw of one outline: the drawn stream and every point it was asked to project.
+struct HostCalls {
+    std::vector<DrawCall> drawn;
+    std::vector<Vector> projected;
+};
+
+HostCalls Record(const Scene& scene, Draw draw) {
     Canvas canvas(scene.size, scene.camera);
+    canvas.recordProjections = true;
     CanvasWrapper wrapper(canvas.address());
-    Frustum frustum = BuildFrustum(wrapper, RotatorToQuat(scene.camera.rotation), scene.camera.location,
-                                   scene.camera.fov, 50.0f, 20000.0f);
-    draw(scene.ball, wrapper, frustum, scene.camera.location);
-    return canvas.calls;
+    draw(scene.ball, wrapper, ViewOf(scene, wrapper), scene.camera.location);
+    return {canvas.calls, canvas.projections};
+}
+
+std::vector<DrawCall> Outline(const Scene& scene, Draw draw) { return Record(scene, draw).drawn; }
+
+bool SameBits(const std::vector<Vector>& a, const std::vector<Vector>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(Vector)) != 0) return false;
+    return true;
 }
 
 // Looking along +Y from (0, -3000, 300), slightly down.
@@ -95,11 +115,13 @@ TEST(SphereOutline, BallAcrossTheEdgeLosesWholeLines) {
         }
 }
 
-TEST(SphereOutline, SameHostCallsAsTheLiteralOutlineOverRandomScenes) {
+// The same lines and colours as the literal outline, bit for bit, with each point projected only the
+// first time a drawn line needs it (a line's start before its end).
+TEST(SphereOutline, SameStreamAsTheLiteralOutlineOneProjectionPerPointOverRandomScenes) {
     std::mt19937 random(20261215);
     auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
     auto turn = [&] { return std::uniform_int_distribution<int>(-40000, 40000)(random); };
-    int scenesWithLines = 0;
+    int scenesWithLines = 0, sharedEnds = 0;
     for (int n = 0; n < 400; ++n) {
         Scene scene;
         scene.camera = {{uniform(-4000, 4000), uniform(-5000, 5000), uniform(20, 2000)},
@@ -112,10 +134,17 @@ TEST(SphereOutline, SameHostCallsAsTheLiteralOutlineOverRandomScenes) {
                                    : scene.camera.location + forward * uniform(150, 6000) +
                                          Vector{uniform(-400, 400), uniform(-400, 400), uniform(-400, 400)};
         scene.ball = {center, RotatorToQuat({turn(), turn(), turn()}), uniform(40, 250)};
-        auto fast = Outline(scene, DrawSphereOutline);
-        auto literal = Outline(scene, LiteralDrawSphereOutline);
-        ASSERT_EQ(fast, literal) << "scene " << n;
-        scenesWithLines += !fast.empty();
+        HostCalls fast = Record(scene, DrawSphereOutline);
+        HostCalls literal = Record(scene, LiteralDrawSphereOutline);
+        ASSERT_EQ(fast.drawn, literal.drawn) << "scene " << n;
+        Canvas canvas(scene.size, scene.camera);
+        const auto firstNeeds = LiteralFirstProjections(scene.ball, ViewOf(scene, CanvasWrapper(canvas.address())),
+                                                        scene.camera.location);
+        ASSERT_TRUE(SameBits(fast.projected, firstNeeds)) << "scene " << n << ": " << fast.projected.size()
+                                                          << " projections for " << firstNeeds.size() << " points";
+        scenesWithLines += !fast.drawn.empty();
+        sharedEnds += literal.projected.size() > firstNeeds.size();
     }
     EXPECT_GT(scenesWithLines, 200);
+    EXPECT_GT(sharedEnds, 200);  // most scenes really reuse points between lines
 }

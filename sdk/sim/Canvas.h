@@ -43,6 +43,9 @@ struct TRAVENOR_API Canvas : Object {
     CameraView view;
     CameraProjection projection;
     std::vector<DrawCall> calls;       // in the order the plugins made them
+    // Where tests and benchmarks watch how often the frame's projection is asked for, and for what.
+    bool recordProjections = false;
+    std::vector<Vector> projections;   // ProjectF's arguments, in call order, while recording
 };
 
 }  // namespace travenor::sim

@@ -1,48 +1,80 @@
 #include "sim/Registry.h"
 
-#include <unordered_map>
+#include <stdexcept>
+#include <vector>
 
 namespace travenor::sim {
 namespace {
 
+// An address is base + (generation · 2^20 + slot) · 64: its slot in the table is read straight from
+// it, and the slot remembers the one address it currently answers to. Freeing a slot moves it to the
+// next generation, so a stale address compares unequal and the address is never handed out again.
+constexpr std::uintptr_t kBase = 0x00001f4000000000;
+constexpr int kStrideBits = 6;
+constexpr int kSlotBits = 20;
+constexpr std::uintptr_t kSlotMask = (std::uintptr_t{1} << kSlotBits) - 1;
+constexpr std::uintptr_t kLastGeneration = (~kBase >> (kStrideBits + kSlotBits)) - 1;
+
+struct Slot {
+    std::uintptr_t address = 0;        // 0 while free
+    Object* object = nullptr;
+    std::uintptr_t generation = 0;
+};
+
+struct Table {
+    std::vector<Slot> slots;
+    std::vector<std::uint32_t> free;
+};
+
 // Never destroyed: objects held by other static storage may still go at exit, after it would have.
-std::unordered_map<std::uintptr_t, Object*>& Objects() {
-    static auto* objects = new std::unordered_map<std::uintptr_t, Object*>();
-    return *objects;
+// Constant-initialised, so objects made during any other static initialisation find it ready.
+constinit Table* table = nullptr;
+
+Table& Objects() {
+    if (!table) table = new Table();
+    return *table;
 }
 
-// Wrappers look the same few objects up again and again (every call of a hook, every line of a
-// frame): a small direct-mapped cache in front of the map. Entries go when their object goes.
-struct CacheEntry { std::uintptr_t address; Object* object; };
-CacheEntry cache[64];
-std::size_t Slot(std::uintptr_t address) { return (address / 0x2c0) & 63; }
+std::uintptr_t SlotIndex(std::uintptr_t address) { return ((address - kBase) >> kStrideBits) & kSlotMask; }
 
-// Addresses look like heap addresses but come from a counter, so none is ever handed out twice.
-std::uintptr_t NextAddress() {
-    static std::uintptr_t next = 0x00001f4000000000;
-    next += 0x2c0;
-    return next;
+std::uintptr_t Register(Object* object) {
+    Table& t = Objects();
+    std::uint32_t index;
+    if (!t.free.empty()) {
+        index = t.free.back();
+        t.free.pop_back();
+    } else {
+        if (t.slots.size() > kSlotMask) throw std::length_error("too many live game objects");
+        index = static_cast<std::uint32_t>(t.slots.size());
+        t.slots.emplace_back();
+    }
+    Slot& slot = t.slots[index];
+    slot.address = kBase + (((slot.generation << kSlotBits) | index) << kStrideBits);
+    slot.object = object;
+    return slot.address;
+}
+
+void Unregister(std::uintptr_t address) {
+    Table& t = Objects();
+    const std::uintptr_t index = SlotIndex(address);
+    Slot& slot = t.slots[index];
+    slot = {0, nullptr, slot.generation + 1};
+    // A slot whose generations are used up is retired rather than wrapped round to an old address.
+    if (slot.generation <= kLastGeneration) t.free.push_back(static_cast<std::uint32_t>(index));
 }
 
 }  // namespace
 
-Object::Object(Kind kind) : kind_(kind), address_(NextAddress()) { Objects()[address_] = this; }
+Object::Object(Kind kind) : kind_(kind), address_(Register(this)) {}
 
-Object::~Object() {
-    Objects().erase(address_);
-    CacheEntry& entry = cache[Slot(address_)];
-    if (entry.address == address_) entry = {0, nullptr};
-}
+Object::~Object() { Unregister(address_); }
 
 Object* FindObject(std::uintptr_t address) {
-    if (address == 0) return nullptr;
-    CacheEntry& entry = cache[Slot(address)];
-    if (entry.address == address) return entry.object;
-    auto& objects = Objects();
-    auto it = objects.find(address);
-    if (it == objects.end()) return nullptr;
-    entry = {address, it->second};
-    return it->second;
+    if (!table || address == 0) return nullptr;
+    const std::uintptr_t index = SlotIndex(address);
+    if (index >= table->slots.size()) return nullptr;
+    const Slot& slot = table->slots[index];
+    return slot.address == address ? slot.object : nullptr;
 }
 
 }  // namespace travenor::sim

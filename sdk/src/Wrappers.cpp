@@ -111,7 +111,9 @@ Vector2 CanvasWrapper::GetSize() const {
 }
 Vector2F CanvasWrapper::ProjectF(Vector location) const {
     Canvas* canvas = Find<Canvas>(memory_address);
-    return canvas ? canvas->projection.project(location) : Vector2F{};
+    if (!canvas) return Vector2F{};
+    if (canvas->recordProjections) canvas->projections.push_back(location);
+    return canvas->projection.project(location);
 }
 void CanvasWrapper::DrawLine(Vector2F start, Vector2F end) {
     if (Canvas* canvas = Find<Canvas>(memory_address))

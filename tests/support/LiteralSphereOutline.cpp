@@ -1,11 +1,14 @@
 #include "tests/support/LiteralSphereOutline.h"
 
 #include <cmath>
-#include <vector>
 
 using namespace overlay;
 
-void LiteralDrawSphereOutline(Sphere sphere, CanvasWrapper canvas, const Frustum& frustum, Vector viewPoint) {
+namespace {
+
+// The emission loop; line(a, b, index of a, index of b) for every line it draws, indices as
+// meridian · 16 + point.
+template <class Line> void EmitLines(const Sphere& sphere, const Frustum& frustum, Vector viewPoint, Line line) {
     const float R = sphere.radius * 0.95f;
     const Vector base{0, 0, R};
     std::vector<std::vector<Vector>> points;
@@ -29,11 +32,35 @@ void LiteralDrawSphereOutline(Sphere sphere, CanvasWrapper canvas, const Frustum
             const Vector a = points[k][l];
             if (!visible(a)) continue;
             const Vector b = points[k][l + 1];
-            if (visible(b)) canvas.DrawLine(canvas.ProjectF(a), canvas.ProjectF(b));
+            if (visible(b)) line(a, b, k * 16 + l, k * 16 + l + 1);
             if (l >= 1) {
                 const Vector c = points[(k + 1) % 30][l];
-                if (visible(c)) canvas.DrawLine(canvas.ProjectF(a), canvas.ProjectF(c));
+                if (visible(c)) line(a, c, k * 16 + l, (k + 1) % 30 * 16 + l);
             }
         }
     }
+}
+
+}  // namespace
+
+void LiteralDrawSphereOutline(Sphere sphere, CanvasWrapper canvas, const Frustum& frustum, Vector viewPoint) {
+    EmitLines(sphere, frustum, viewPoint, [&](Vector a, Vector b, int, int) {
+        const Vector2F start = canvas.ProjectF(a);
+        const Vector2F end = canvas.ProjectF(b);
+        canvas.DrawLine(start, end);
+    });
+}
+
+std::vector<Vector> LiteralFirstProjections(Sphere sphere, const Frustum& frustum, Vector viewPoint) {
+    std::vector<Vector> order;
+    std::vector<bool> needed(30 * 16);
+    auto need = [&](Vector p, int n) {
+        if (!needed[n]) order.push_back(p);
+        needed[n] = true;
+    };
+    EmitLines(sphere, frustum, viewPoint, [&](Vector a, Vector b, int na, int nb) {
+        need(a, na);
+        need(b, nb);
+    });
+    return order;
 }

@@ -2,8 +2,16 @@
 // and cosines worked out per meridian and per point, and every visibility test redone at every use.
 // The reference the fast outline must match call for call, bit for bit.
 #pragma once
+#include <vector>
+
 #include "overlay/Frustum.h"
 #include "overlay/Sphere.h"
 
+// Each drawn line projects its start, then its end, then draws.
 void LiteralDrawSphereOutline(overlay::Sphere sphere, CanvasWrapper canvas, const overlay::Frustum& frustum,
                               Vector viewPoint);
+
+// The points whose projection the drawn lines need, each once, in the order of first need (a line's
+// start before its end).
+std::vector<Vector> LiteralFirstProjections(overlay::Sphere sphere, const overlay::Frustum& frustum,
+                                            Vector viewPoint);
