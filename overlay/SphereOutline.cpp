@@ -78,16 +78,36 @@ void MakePoints(const Sphere& sphere, OutlinePoints& out) {
                          RotateVector(RotateVector(firstTurn.group(g), turns.meridian[i]), sphere.rotation) + center);
 }
 
+// Where a whole ball stands against one plane, decided once for all its points. The per-point test
+// rounds a few times on values no larger than the scene's coordinates, an error far below the
+// margin, so a point is never decided differently from its own test.
+enum class Side { Inside, Outside, Across };
+
+Side BallSide(Vector unit, float d, Vector center, float reach) {
+    const double s = static_cast<double>(unit.x) * center.x + static_cast<double>(unit.y) * center.y +
+                     static_cast<double>(unit.z) * center.z + d;
+    const double margin = 1e-4 * (std::fabs(center.x) + std::fabs(center.y) + std::fabs(center.z) +
+                                  std::fabs(d) + reach) + 1.0;
+    if (s - reach > margin) return Side::Inside;
+    if (s + reach < -margin) return Side::Outside;
+    return Side::Across;  // also whenever something is not a number
+}
+
 // Visibility of every point: inside the frustum (Frustum::ContainsPoint with radius 0) and not behind
 // the occluder (SegmentHitsSphere from the point to the camera), with what does not change within
-// the call (the planes' unit normals) taken once. Bit n % 4 of visible[n / 4] is point n's.
-void WorkOutVisibility(const OutlinePoints& points, const Frustum& frustum, const Sphere& occluder,
-                       Vector viewPoint, int visible[kGroups]) {
+// the call (the planes' unit normals) taken once. visible[m] holds meridian m's points, bit j for
+// point j. False when no point can be inside the frustum.
+bool WorkOutVisibility(const OutlinePoints& points, const Frustum& frustum, const Sphere& sphere,
+                       const Sphere& occluder, Vector viewPoint, unsigned visible[kMeridians]) {
     Vector4 unit[6];
     Lanes d[6];
-    for (int p = 0; p < 6; ++p) {
-        unit[p] = Splat(frustum.planes[p].normal / overlay::Length(frustum.planes[p].normal));
-        d[p] = Splat(frustum.planes[p].d);
+    int planesAcross = 0;
+    const float reach = sphere.radius * 0.95f;
+    for (const Plane& plane : frustum.planes) {
+        const Vector normal = plane.normal / overlay::Length(plane.normal);
+        const Side side = BallSide(normal, plane.d, sphere.center, reach);
+        if (side == Side::Outside) return false;
+        if (side == Side::Across) unit[planesAcross] = Splat(normal), d[planesAcross++] = Splat(plane.d);
     }
     const Vector4 center = Splat(occluder.center), eye = Splat(viewPoint);
     const Lanes radius = Splat(occluder.radius), zero = Splat(0.0f), one = Splat(1.0f);
@@ -96,7 +116,7 @@ void WorkOutVisibility(const OutlinePoints& points, const Frustum& frustum, cons
     for (int g = 0; g < kGroups; ++g) {
         const Vector4 x = points.group(g);
         Mask outside = lanes::None();
-        for (int p = 0; p < 6; ++p) outside = outside | (Dot(unit[p], x) + d[p] + zero <= zero);
+        for (int p = 0; p < planesAcross; ++p) outside = outside | (Dot(unit[p], x) + d[p] + zero <= zero);
 
         const Vector4 toCenter = center - x;
         const Mask startInside = Length(toCenter) <= radius;
@@ -109,8 +129,12 @@ void WorkOutVisibility(const OutlinePoints& points, const Frustum& frustum, cons
         const Mask offLine = Length(Cross(along, toStart)) > collinear;
         const Lanes t = Dot(sight, foot - x) / (length * length);
         const Mask hidden = startInside | (~lineMisses & ~offLine & (t >= zero) & (t <= one));
-        visible[g] = lanes::Bits(~outside & ~hidden);
+        const int perMeridian = kPointsPerMeridian / 4;
+        const unsigned bits = static_cast<unsigned>(lanes::Bits(~outside & ~hidden)) << (g % perMeridian * 4);
+        if (g % perMeridian == 0) visible[g / perMeridian] = 0;
+        visible[g / perMeridian] |= bits;
     }
+    return true;
 }
 
 // Each point's canvas position, asked of the host the first time a drawn line needs it.
@@ -148,9 +172,8 @@ void DrawSphereOutline(Sphere sphere, CanvasWrapper canvas, const Frustum& frust
 
     OutlinePoints points;
     MakePoints(sphere, points);
-    int visible[kGroups];
-    WorkOutVisibility(points, frustum, occluder, viewPoint, visible);
-    auto shown = [&](int n) { return (visible[n / 4] >> (n % 4) & 1) != 0; };
+    unsigned visible[kMeridians];
+    if (!WorkOutVisibility(points, frustum, sphere, occluder, viewPoint, visible)) return;
 
     Projections project(points, canvas);
     auto draw = [&](int a, int b) {
@@ -159,12 +182,12 @@ void DrawSphereOutline(Sphere sphere, CanvasWrapper canvas, const Frustum& frust
         canvas.DrawLine(start, end);
     };
     for (int k = 0; k < kMeridians; ++k) {
+        const int next = (k + 1) % kMeridians;
         for (int l = 0; l < kPointsPerMeridian - 1; ++l) {
+            if (!(visible[k] >> l & 1)) continue;
             const int a = k * kPointsPerMeridian + l;
-            if (!shown(a)) continue;
-            if (shown(a + 1)) draw(a, a + 1);
-            const int next = (k + 1) % kMeridians * kPointsPerMeridian + l;
-            if (l >= 1 && shown(next)) draw(a, next);
+            if (visible[k] >> (l + 1) & 1) draw(a, a + 1);
+            if (l >= 1 && (visible[next] >> l & 1)) draw(a, next * kPointsPerMeridian + l);
         }
     }
 }

@@ -27,11 +27,9 @@ private:
     std::uintptr_t address_;
 };
 
-TRAVENOR_API Object* FindObject(std::uintptr_t address);  // null when nothing lives there
+TRAVENOR_API Object* FindObject(std::uintptr_t address);             // null when nothing lives there
+TRAVENOR_API Object* FindObject(std::uintptr_t address, Kind kind);  // null unless a live one of that kind
 
-template <class T> T* Find(std::uintptr_t address) {
-    Object* object = FindObject(address);
-    return object && object->kind() == T::kKind ? static_cast<T*>(object) : nullptr;
-}
+template <class T> T* Find(std::uintptr_t address) { return static_cast<T*>(FindObject(address, T::kKind)); }
 
 }  // namespace travenor::sim

@@ -19,6 +19,7 @@ struct Slot {
     std::uintptr_t address = 0;        // 0 while free
     Object* object = nullptr;
     std::uintptr_t generation = 0;
+    Kind kind{};                       // kept here so a look-up by kind never touches the object
 };
 
 struct Table {
@@ -51,6 +52,7 @@ std::uintptr_t Register(Object* object) {
     Slot& slot = t.slots[index];
     slot.address = kBase + (((slot.generation << kSlotBits) | index) << kStrideBits);
     slot.object = object;
+    slot.kind = object->kind();
     return slot.address;
 }
 
@@ -58,7 +60,7 @@ void Unregister(std::uintptr_t address) {
     Table& t = Objects();
     const std::uintptr_t index = SlotIndex(address);
     Slot& slot = t.slots[index];
-    slot = {0, nullptr, slot.generation + 1};
+    slot = {0, nullptr, slot.generation + 1, Kind{}};
     // A slot whose generations are used up is retired rather than wrapped round to an old address.
     if (slot.generation <= kLastGeneration) t.free.push_back(static_cast<std::uint32_t>(index));
 }
@@ -69,12 +71,26 @@ Object::Object(Kind kind) : kind_(kind), address_(Register(this)) {}
 
 Object::~Object() { Unregister(address_); }
 
-Object* FindObject(std::uintptr_t address) {
+namespace {
+
+const Slot* LiveSlot(std::uintptr_t address) {
     if (!table || address == 0) return nullptr;
     const std::uintptr_t index = SlotIndex(address);
     if (index >= table->slots.size()) return nullptr;
     const Slot& slot = table->slots[index];
-    return slot.address == address ? slot.object : nullptr;
+    return slot.address == address ? &slot : nullptr;
+}
+
+}  // namespace
+
+Object* FindObject(std::uintptr_t address) {
+    const Slot* slot = LiveSlot(address);
+    return slot ? slot->object : nullptr;
+}
+
+Object* FindObject(std::uintptr_t address, Kind kind) {
+    const Slot* slot = LiveSlot(address);
+    return slot && slot->kind == kind ? slot->object : nullptr;
 }
 
 }  // namespace travenor::sim
