@@ -113,26 +113,44 @@ bool WorkOutVisibility(const OutlinePoints& points, const Frustum& frustum, cons
     const Lanes radius = Splat(occluder.radius), zero = Splat(0.0f), one = Splat(1.0f);
     const Lanes collinear = Splat(CollinearLimit());
 
+    // A point whose sight line clearly heads away from the centre (sight · toCentre well below zero)
+    // has the closest approach behind it, t < 0, and lies well outside the occluder (0.95 against
+    // 0.9 of the radius): nothing can hide it. Every value in the test is bounded by the scene's
+    // scale, so the rounding of the full test moves its result by a tiny fraction of that scale
+    // squared; the limits below leave a wide margin, and not-a-number fails them.
+    const double scale = std::fabs(sphere.center.x) + std::fabs(sphere.center.y) + std::fabs(sphere.center.z) +
+                         std::fabs(viewPoint.x) + std::fabs(viewPoint.y) + std::fabs(viewPoint.z) + sphere.radius;
+    const bool clearFront = sphere.radius > 1e-3f && 0.05 * sphere.radius > 1e-4 * scale && scale < 1e15;
+    const Lanes frontLimit = Splat(static_cast<float>(-1e-4 * scale * scale));
+
     for (int g = 0; g < kGroups; ++g) {
         const Vector4 x = points.group(g);
         Mask outside = lanes::None();
         for (int p = 0; p < planesAcross; ++p) outside = outside | (Dot(unit[p], x) + d[p] + zero <= zero);
 
+        const int perMeridian = kPointsPerMeridian / 4;
+        if (g % perMeridian == 0) visible[g / perMeridian] = 0;
+        auto keep = [&](Mask shown) {
+            visible[g / perMeridian] |= static_cast<unsigned>(lanes::Bits(shown)) << (g % perMeridian * 4);
+        };
+
         const Vector4 toCenter = center - x;
-        const Mask startInside = Length(toCenter) <= radius;
         const Vector4 sight = eye - x;
+        const Lanes toward = Dot(sight, toCenter);
+        if (clearFront && lanes::Bits(toward < frontLimit) == 0xF) {
+            keep(~outside);
+            continue;
+        }
+        const Mask startInside = Length(toCenter) <= radius;
         const Lanes length = Length(sight);
-        const Vector4 foot = x + sight * (Dot(sight, toCenter) / (length * length));
+        const Vector4 foot = x + sight * (toward / (length * length));
         const Mask lineMisses = Length(center - foot) > radius;
         const Vector4 toStart = (x - foot) / Length(x - foot);
         const Vector4 along = sight / length;
         const Mask offLine = Length(Cross(along, toStart)) > collinear;
         const Lanes t = Dot(sight, foot - x) / (length * length);
         const Mask hidden = startInside | (~lineMisses & ~offLine & (t >= zero) & (t <= one));
-        const int perMeridian = kPointsPerMeridian / 4;
-        const unsigned bits = static_cast<unsigned>(lanes::Bits(~outside & ~hidden)) << (g % perMeridian * 4);
-        if (g % perMeridian == 0) visible[g / perMeridian] = 0;
-        visible[g / perMeridian] |= bits;
+        keep(~outside & ~hidden);
     }
     return true;
 }
