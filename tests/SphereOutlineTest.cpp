@@ -148,3 +148,38 @@ TEST(SphereOutline, SameStreamAsTheLiteralOutlineOneProjectionPerPointOverRandom
     EXPECT_GT(scenesWithLines, 200);
     EXPECT_GT(sharedEnds, 200);  // most scenes really reuse points between lines
 }
+
+// Balls slid across every side of the view volume, and past the camera, in small steps: the whole-ball
+// decisions (all inside, all outside, clearly facing the camera) must never change a point's fate.
+TEST(SphereOutline, SameStreamAsTheLiteralOutlineAcrossEveryBoundary) {
+    // Camera at the origin looking along +X, 90° across a 1920 × 1080 canvas: at distance 1000 the
+    // sides lie at y = ±1000 and z = ±562.5; the near plane is x = 50, the far one x = 20000.
+    struct { const char* name; Vector from, to; float radius; } sweeps[] = {
+        {"right side", {1000, 800, 0}, {1000, 1200, 0}, 92.75f},
+        {"left side", {1000, -800, 0}, {1000, -1200, 0}, 92.75f},
+        {"top", {1000, 0, 400}, {1000, 0, 700}, 92.75f},
+        {"bottom", {1000, 0, -400}, {1000, 0, -700}, 92.75f},
+        {"near plane", {20, 0, 0}, {120, 0, 0}, 30},
+        {"far plane", {19800, 0, 0}, {20200, 0, 0}, 92.75f},
+        {"past the camera", {-300, 60, 20}, {300, 60, 20}, 40},
+        {"far from the origin", {100400, 300200, 9000}, {100400, 298800, 9000}, 92.75f},
+    };
+    for (auto& sweep : sweeps) {
+        int withLines = 0;
+        for (int step = 0; step <= 100; ++step) {
+            const Vector center = sweep.from + (sweep.to - sweep.from) * (static_cast<float>(step) / 100);
+            Scene scene{{{0, 0, 0}, {0, 0, 0}, 90}, {1920, 1080}, {center, RotatorToQuat({300, -900, 77}), sweep.radius}};
+            if (sweep.name == std::string("far from the origin")) scene.camera.location = {100000, 299500, 9000};
+            HostCalls fast = Record(scene, DrawSphereOutline);
+            HostCalls literal = Record(scene, LiteralDrawSphereOutline);
+            ASSERT_EQ(fast.drawn, literal.drawn) << sweep.name << " step " << step;
+            Canvas canvas(scene.size, scene.camera);
+            ASSERT_TRUE(SameBits(fast.projected, LiteralFirstProjections(scene.ball, ViewOf(scene, CanvasWrapper(canvas.address())),
+                                                                         scene.camera.location)))
+                << sweep.name << " step " << step;
+            withLines += !fast.drawn.empty();
+        }
+        EXPECT_GT(withLines, 0) << sweep.name;
+        EXPECT_LT(withLines, 101) << sweep.name << ": the sweep never left the view";
+    }
+}
