@@ -62,12 +62,22 @@ MatchLink::~MatchLink() {
     game.events.dropOwner(owner_->address());
     game.relay = nullptr;
     game.afterTick = nullptr;
-    if (host_) {
-        for (auto& [peer, state] : peers_) enet_peer_disconnect_now(peer, 0);
+    if (!host_) return;
+    if (server_) {
+        // Leave after what is queued, so that a BYE still on its way is not lost to the goodbye.
+        enet_peer_disconnect_later(server_, 0);
+        ENetEvent event;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(500);
+        while (server_ && Clock::now() < deadline && enet_host_service(host_, &event, 10) >= 0) {
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT) server_ = nullptr;
+            event.type = ENET_EVENT_TYPE_NONE;
+        }
         if (server_) enet_peer_disconnect_now(server_, 0);
-        enet_host_flush(host_);
-        enet_host_destroy(host_);
     }
+    for (auto& [peer, state] : peers_) enet_peer_disconnect_now(peer, 0);
+    enet_host_flush(host_);
+    enet_host_destroy(host_);
 }
 
 bool MatchLink::openHost(const void* address, std::size_t peers) {
