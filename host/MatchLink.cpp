@@ -250,7 +250,8 @@ void MatchLink::service(int timeoutMs) {
                 if (isHost()) {
                     handshakes_.erase(event.peer);
                     // A player that vanishes is noticed in seconds, not the library's half minute.
-                    enet_peer_timeout(event.peer, 32, 2000, 5000);
+                    enet_peer_timeout(event.peer, 32, static_cast<enet_uint32>(kLinkSilenceSeconds * 1000),
+                                      static_cast<enet_uint32>(kLinkSilenceSeconds * 2000));
                     peers_[event.peer] = Peer{0, Clock::now(), kLinkTextBurst, Clock::now()};
                 }
                 break;

@@ -86,9 +86,11 @@ Parsed<Message> Refuse(std::string why) {
     return Parsed<Message>{std::variant<Message, std::string>(std::in_place_index<1>, std::move(why))};
 }
 
-template <typename Message>
-Parsed<Message> Accept(Message message) {
-    return Parsed<Message>{std::variant<Message, std::string>(std::in_place_index<0>, std::move(message))};
+// Builds the message in place: one construction, no copy of a variant into a variant.
+template <typename Message, typename Kind>
+Parsed<Message> Accept(Kind kind) {
+    return Parsed<Message>{
+        std::variant<Message, std::string>(std::in_place_index<0>, std::in_place_type<Kind>, std::move(kind))};
 }
 
 // Empty when the packet's size is acceptable in either direction.
@@ -114,8 +116,8 @@ bool ReadBall(Words& words, LinkBall& ball) {
            Carriable(ball);
 }
 
-template <typename Message>
-Parsed<Message> Finish(Words& words, Message message, const char* kind) {
+template <typename Message, typename Kind>
+Parsed<Message> Finish(Words& words, Kind message, const char* kind) {
     if (!words.atEnd() || words.trailingSpace()) return Refuse<Message>(std::string(kind) + " with trailing bytes");
     return Accept<Message>(std::move(message));
 }
