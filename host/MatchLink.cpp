@@ -15,9 +15,6 @@ using namespace limits;
 using link::LinkPlayer;
 
 constexpr std::uint32_t kHostId = 1;
-// One service call takes at most this many events, so that a peer that never stops sending cannot
-// keep the game thread in the link for ever.
-constexpr int kEventsPerService = 4096;
 
 sim::Game& TheGame() { return sim::CurrentGame(); }
 void Say(const std::string& line) { TheGame().console.log(line); }
@@ -242,7 +239,7 @@ void MatchLink::service(int timeoutMs) {
     if (isHost()) reapStalled();
     ENetEvent event;
     int waited = std::max(timeoutMs, 0);
-    for (int events = 0; events < kEventsPerService && enet_host_service(host_, &event, static_cast<enet_uint32>(waited)) > 0;
+    for (int events = 0; events < kLinkEventsPerService && enet_host_service(host_, &event, static_cast<enet_uint32>(waited)) > 0;
          ++events) {
         waited = 0;  // after the first event, take only what is already there
         switch (event.type) {
@@ -284,7 +281,7 @@ void MatchLink::reapStalled() {
     std::size_t busy = 0;
     for (std::size_t i = 0; i < host_->peerCount; ++i)
         if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) ++busy;
-    const double allowed = busy * 4 >= kMaxLinkPeers * 3 ? 0.25 : kLinkHandshakeSeconds;
+    const double allowed = busy * 4 >= kMaxLinkPeers * 3 ? kLinkBusyHandshakeSeconds : kLinkHandshakeSeconds;
     for (std::size_t i = 0; i < host_->peerCount; ++i) {
         ENetPeer* peer = &host_->peers[i];
         if (!Handshaking(*peer)) {
