@@ -12,4 +12,23 @@ namespace travenor::host::limits {
 
 // ---- The online link.
 
+inline constexpr std::size_t kMaxLinkPacketBytes = 16 * 1024;   // any one message, either way; bigger ones are refused
+inline constexpr std::size_t kMaxLinkWaitingBytes = 256 * 1024; // what one peer may have buffered, not yet handled
+inline constexpr std::size_t kMaxLinkPeers = 32;                // connection slots of a match host, pending ones included
+inline constexpr int kMaxLinkPlayers = 8;                       // players in one online match, bots and match host included
+inline constexpr int kMaxLinkBalls = 64;                        // balls one state message may carry
+inline constexpr std::size_t kMaxLinkNameBytes = 32;            // a player's name on the link
+inline constexpr std::size_t kMaxLinkTextBytes = 4096;          // one companion text
+inline constexpr std::uint32_t kMaxLinkId = 1000000000;         // player ids, ball ids' own bound is their 64 bits
+inline constexpr int kMaxLinkPlaylistId = 1000000;
+inline constexpr float kMaxLinkCoordinate = 1.0e7f;             // |location|, |velocity| and radius of a ball
+inline constexpr double kLinkHandshakeSeconds = 2.0;            // a connection must finish its handshake in this time
+inline constexpr double kLinkBusyHandshakeSeconds = 0.25;       // or this, once three quarters of the slots are taken
+inline constexpr double kLinkHelloSeconds = 3.0;                // and then say who it is in this time
+inline constexpr double kLinkSilenceSeconds = 5.0;              // a peer that acknowledges nothing this long has gone
+inline constexpr double kLinkTextsPerSecond = 20.0;             // companion texts a peer may send, on average
+inline constexpr double kLinkTextBurst = 40.0;                  // and at once
+inline constexpr double kLinkEndSeconds = 15.0;                 // how long a closing match host waits for every client
+inline constexpr int kLinkEventsPerService = 4096;              // a peer that never stops sending cannot hold the game thread
+
 }  // namespace travenor::host::limits

@@ -1,6 +1,7 @@
 // Online matches between two host processes on loopback: the client's blue outline must surround
 // the ball that the match host holds as blue, whatever goes wrong with the replies on the way.
 #include <gmock/gmock.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/HostFixture.h"
 
@@ -41,6 +43,14 @@ struct HostProcess {
         return "timeout 60 " HOST_PROGRAM_PATH " --folder " + folder.string() + " --script " +
                (folder / "script.cfg").string() + " 2>&1";
     }
+
+    // The same, with the host program's own process id written to pidFile(), so that it can be paused.
+    std::string pausableCommand(const std::string& script) const {
+        std::ofstream(folder / "script.cfg") << script;
+        return "timeout 60 sh -c 'echo $$ > " + pidFile().string() + "; exec " HOST_PROGRAM_PATH " --folder " +
+               folder.string() + " --script " + (folder / "script.cfg").string() + "' 2>&1";
+    }
+    std::filesystem::path pidFile() const { return folder / "pid"; }
 };
 
 struct Outline {
@@ -125,6 +135,29 @@ struct OnlineMatch {
     }
 };
 
+std::string ReadAll(FILE* pipe) {
+    std::string out;
+    char line[4096];
+    while (fgets(line, sizeof line, pipe)) out += line;
+    return out;
+}
+
+// Reads the pipe up to and including the first line that matches; false when it ended first.
+bool ReadUntil(FILE* pipe, const std::regex& pattern, std::string& output, std::smatch* match = nullptr) {
+    char line[4096];
+    while (fgets(line, sizeof line, pipe)) {
+        output += line;
+        static std::string last;
+        last = line;
+        std::smatch found;
+        if (std::regex_search(last, found, pattern)) {
+            if (match) *match = found;
+            return true;
+        }
+    }
+    return false;
+}
+
 const char* kPlaceBalls = "ball 0 place -1200 -800 92.75\nball 1 place 900 600 92.75\n";
 
 }  // namespace
@@ -158,4 +191,65 @@ TEST(OnlineMatch, DroppedReplyWaitsForTheNextMatchAndThenPairsRight) {
     Dump dump(match.dumpFile);
     EXPECT_TRUE(dump.surrounds(dump.blue, 0));
     EXPECT_TRUE(dump.surrounds(dump.orange, 1));
+}
+
+// A 4v4: the match host and seven client processes. Every client must outline the match host's blue
+// ball in blue, and every client must hear the end, including one that stalls for seconds just before
+// the match host closes.
+TEST(OnlineMatch, SevenClientsPairRightAndEveryOneHearsTheEnd) {
+    constexpr int kClients = 7;
+    HostProcess host("crowd-host");
+    std::vector<std::unique_ptr<HostProcess>> clients;
+    for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<HostProcess>("crowd-" + std::to_string(i)));
+    FILE* hostPipe = popen(host.command(std::string("plugin load NetcodePlugin\nplugin load Korvane\nlink host 0 Hosting\n"
+                                                    "link wait 7 40\nlink pace on\n"
+                                                    "match start playlist 24 balls 2 cars 4\n") +
+                                        kPlaceBalls + "wait 2\nlink close\n")
+                               .c_str(),
+                           "r");
+    ASSERT_NE(hostPipe, nullptr);
+    std::string hostOutput;
+    std::smatch port;
+    ASSERT_TRUE(ReadUntil(hostPipe, std::regex("Match hosted on 127\\.0\\.0\\.1:([0-9]+)"), hostOutput, &port));
+
+    std::vector<FILE*> clientPipes;
+    for (int i = 0; i < kClients; ++i) {
+        const auto& client = *clients[i];
+        const std::string script = "plugin load NetcodePlugin\nplugin load Korvane\nlink join " + port[1].str() +
+                                   " Visitor" + std::to_string(i) +
+                                   "\ncamera 0 -3500 1500 -3000 16384 0 90\ncanvas 320 180\nframes 4\nlink follow 50\n"
+                                   "dump " + (client.folder / "last-frame.txt").string() + "\n";
+        clientPipes.push_back(popen((i == 0 ? client.pausableCommand(script) : client.command(script)).c_str(), "r"));
+        ASSERT_NE(clientPipes.back(), nullptr);
+    }
+    // The first client stalls from the kick-off until after the match host has closed, within the
+    // time a silent peer is still taken as there.
+    ASSERT_TRUE(ReadUntil(hostPipe, std::regex("Match started"), hostOutput)) << hostOutput;
+    pid_t stalled = 0;
+    std::ifstream(clients[0]->pidFile()) >> stalled;
+    ASSERT_GT(stalled, 0);
+    ASSERT_EQ(kill(stalled, SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    ASSERT_EQ(kill(stalled, SIGCONT), 0);
+
+    std::vector<std::string> clientOutputs;
+    for (FILE* pipe : clientPipes) {
+        clientOutputs.push_back(ReadAll(pipe));
+        EXPECT_EQ(pclose(pipe), 0) << clientOutputs.back();
+    }
+    hostOutput += ReadAll(hostPipe);
+    EXPECT_EQ(pclose(hostPipe), 0) << hostOutput;
+
+    EXPECT_EQ(Count(hostOutput, " joined as player "), static_cast<std::size_t>(kClients)) << hostOutput;
+    EXPECT_EQ(Count(hostOutput, "did not confirm the end"), 0u) << hostOutput;
+    for (int i = 0; i < kClients; ++i) {
+        const std::string& output = clientOutputs[i];
+        EXPECT_EQ(Count(output, "The match host ended the match"), 1u) << "client " << i << ":\n" << output;
+        EXPECT_EQ(Count(output, "dropped"), 0u) << "client " << i << ":\n" << output;
+        if (i == 0) continue;  // stalled through the match: it asks for the pair only after the end
+        EXPECT_GE(Count(output, "Ball distances: "), 1u) << "client " << i << ":\n" << output;
+        Dump dump(clients[i]->folder / "last-frame.txt");
+        EXPECT_TRUE(dump.surrounds(dump.blue, 0)) << "client " << i << ": the blue outline is not on the blue ball";
+        EXPECT_TRUE(dump.surrounds(dump.orange, 1)) << "client " << i;
+    }
 }

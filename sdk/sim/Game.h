@@ -66,6 +66,7 @@ public:
     void endMatch();                                      // no game state any more
     Ball& addBall(Vector location);                       // one more ball in the current game state
     Player& addPlayer(const std::string& name, int id);   // another player of the match
+    bool removePlayer(int id);                            // a player left: gone from the list, its object with it
 
     void tick();                                          // one physics step at 120 a second
     void advance(double seconds);                         // ticks until that much host time has passed

@@ -99,6 +99,14 @@ Player& Game::addPlayer(const std::string& name, int id) {
     return *players.back();
 }
 
+bool Game::removePlayer(int id) {
+    auto gone = std::find_if(players.begin(), players.end(), [id](auto& p) { return p && p->id == id; });
+    if (gone == players.end()) return false;
+    if (matchHostPlayer == (*gone)->address()) matchHostPlayer = 0;
+    players.erase(gone);
+    return true;
+}
+
 void Game::tick() {
     ++ticks;
     clock = ticks * kStepSeconds;

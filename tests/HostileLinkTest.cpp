@@ -1,0 +1,434 @@
+// The link under peers that lie, flood, vanish or send noise, on loopback: the match host stays up,
+// says one line about the peer at fault, keeps every other player, and goes on taking joins. A
+// joined game leaves a match host that lies, and says why.
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "host/Limits.h"
+#include "host/MatchLink.h"
+#include "host/link/LinkMessage.h"
+#include "sim/Game.h"
+#include "tests/support/ConsoleLines.h"
+
+using travenor::host::MatchLink;
+using namespace travenor::host::limits;
+namespace wire = travenor::host::link;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+ENetAddress Loopback(std::uint16_t port) {
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = port;
+    return address;
+}
+
+void SendPacket(ENetPeer* peer, const std::string& bytes) {
+    enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+}
+
+// One connection from outside, speaking (or not) the link's language.
+struct TestPeer {
+    ENetHost* host = enet_host_create(nullptr, 1, 1, 0, 0);
+    ENetPeer* peer = nullptr;
+    bool connected = false, disconnected = false;
+    std::vector<std::string> received;
+
+    explicit TestPeer(std::uint16_t port) {
+        const ENetAddress address = Loopback(port);
+        peer = enet_host_connect(host, &address, 1, 0);
+    }
+    ~TestPeer() { enet_host_destroy(host); }  // no goodbye: the peer vanishes
+
+    void pump() {
+        ENetEvent event;
+        while (enet_host_service(host, &event, 0) > 0) {
+            if (event.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT) disconnected = true;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                received.emplace_back(reinterpret_cast<char*>(event.packet->data), event.packet->dataLength);
+                enet_packet_destroy(event.packet);
+            }
+        }
+    }
+    void send(const std::string& bytes) {
+        SendPacket(peer, bytes);
+        enet_host_flush(host);
+    }
+    void leave() {
+        enet_peer_disconnect(peer, 0);
+        enet_host_flush(host);
+    }
+    std::size_t count(const std::string& kind) const {
+        return std::count_if(received.begin(), received.end(), [&](auto& m) { return m.rfind(kind, 0) == 0; });
+    }
+    std::uint32_t welcomedAs() const {
+        for (auto& m : received)
+            if (auto parsed = wire::ParseToClient(m); parsed.ok())
+                if (auto* welcome = std::get_if<wire::Welcome>(&parsed.message())) return welcome->yourId;
+        return 0;
+    }
+};
+
+class HostileLink : public testing::Test {
+protected:
+    void SetUp() override {
+        travenor::sim::ResetGame();
+        link = std::make_unique<MatchLink>();
+        ASSERT_TRUE(link->hostMatch(0, "Hosting"));
+        mark = testing_support::ConsoleMark();
+    }
+    void TearDown() override {
+        peers.clear();
+        link.reset();
+    }
+
+    TestPeer& connect() {
+        peers.push_back(std::make_unique<TestPeer>(link->port()));
+        return *peers.back();
+    }
+
+    // Services the match host and every test peer until the condition holds or the time is up.
+    bool until(const std::function<bool()>& done, double seconds = 5) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (Clock::now() > deadline) return false;
+            link->service(2);
+            for (auto& peer : peers) peer->pump();
+        }
+        return true;
+    }
+    void settle(double seconds) { until([] { return false; }, seconds); }
+
+    TestPeer& joined(const std::string& name) {
+        TestPeer& peer = connect();
+        EXPECT_TRUE(until([&] { return peer.connected; }));
+        peer.send("HELLO " + name);
+        EXPECT_TRUE(until([&] { return peer.welcomedAs() != 0; })) << name << " was not welcomed";
+        return peer;
+    }
+
+    bool inGame(std::uint32_t id) const {
+        auto& players = travenor::sim::CurrentGame().players;
+        return std::any_of(players.begin(), players.end(), [&](auto& p) { return p->id == static_cast<int>(id); });
+    }
+    std::size_t linesWith(const std::string& text) const {
+        auto lines = testing_support::ConsoleLinesSince(mark);
+        return std::count_if(lines.begin(), lines.end(), [&](auto& l) { return l.find(text) != std::string::npos; });
+    }
+
+    std::unique_ptr<MatchLink> link;
+    std::vector<std::unique_ptr<TestPeer>> peers;
+    std::size_t mark = 0;
+};
+
+struct Garbage {
+    const char* what;
+    bool helloFirst;
+    std::string packet;
+};
+
+class PeerSendingGarbage : public HostileLink, public testing::WithParamInterface<Garbage> {};
+
+TEST_P(PeerSendingGarbage, IsDroppedWithOneLineAndTheOthersPlayOn) {
+    TestPeer& regular = joined("Regular");
+    TestPeer& hostile = GetParam().helloFirst ? joined("Hostile") : connect();
+    ASSERT_TRUE(until([&] { return hostile.connected; }));
+    const std::uint32_t hostileId = hostile.welcomedAs();
+    hostile.send(GetParam().packet);
+    ASSERT_TRUE(until([&] { return hostile.disconnected; })) << GetParam().what;
+    settle(0.1);
+
+    EXPECT_EQ(linesWith("link: dropped the peer at 127.0.0.1:"), 1u);
+    EXPECT_FALSE(regular.disconnected);
+    EXPECT_TRUE(inGame(regular.welcomedAs()));
+    EXPECT_EQ(link->joinedPlayers(), 1);
+    EXPECT_EQ(travenor::sim::CurrentGame().players.size(), 2u);
+    if (hostileId) {
+        EXPECT_FALSE(inGame(hostileId));
+        EXPECT_EQ(regular.count("LEFT " + std::to_string(hostileId)), 1u);
+    }
+    joined("After");  // and joins still work
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Link, PeerSendingGarbage,
+    testing::Values(Garbage{"empty packet", false, ""},
+                    Garbage{"noise", false, std::string("\x01\xff\x00\x7fHELLO", 9)},
+                    Garbage{"a message for joined games", false, "WELCOME 2 1 2 Me"},
+                    Garbage{"text before hello", false, "TEXT [Korvane]ball_loc"},
+                    Garbage{"hello with a lying name", false, "HELLO a b c"},
+                    Garbage{"hello twice", true, "HELLO Again"},
+                    Garbage{"unknown kind after hello", true, "TICK 1 7 1 2 3 4 5 6 0 0 0 92.75"}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+TEST_F(HostileLink, PlayerWhoLeavesOrVanishesIsRemovedFromEveryGame) {
+    TestPeer& stays = joined("Stays");
+    TestPeer& leaves = joined("Leaves");
+    auto vanishing = std::make_unique<TestPeer>(link->port());
+    peers.push_back(std::move(vanishing));
+    TestPeer& vanishes = *peers.back();
+    ASSERT_TRUE(until([&] { return vanishes.connected; }));
+    vanishes.send("HELLO Vanishes");
+    ASSERT_TRUE(until([&] { return vanishes.welcomedAs() != 0; }));
+    const auto leavesId = leaves.welcomedAs(), vanishesId = vanishes.welcomedAs();
+    EXPECT_TRUE(inGame(leavesId));
+
+    leaves.leave();
+    ASSERT_TRUE(until([&] { return !inGame(leavesId); }));
+    EXPECT_TRUE(until([&] { return stays.count("LEFT " + std::to_string(leavesId)) == 1; }));
+    EXPECT_EQ(linesWith("Player Leaves left"), 1u);
+
+    // Gone without a word: noticed within the link's peer timeout, not the library's half minute.
+    peers.erase(std::find_if(peers.begin(), peers.end(), [&](auto& p) { return p.get() == &vanishes; }));
+    ASSERT_TRUE(until([&] { return !inGame(vanishesId); }, 8));
+    EXPECT_TRUE(until([&] { return stays.count("LEFT " + std::to_string(vanishesId)) == 1; }));
+    EXPECT_EQ(link->joinedPlayers(), 1);
+    EXPECT_EQ(travenor::sim::CurrentGame().players.size(), 2u);
+}
+
+TEST_F(HostileLink, HalfOpenConnectionFloodDoesNotLockOutJoins) {
+    // Each attempt sends a connection request and never answers the match host's reply.
+    for (int wave = 0; wave < 3; ++wave) {
+        ENetHost* flood = enet_host_create(nullptr, 100, 1, 0, 0);
+        const ENetAddress address = Loopback(link->port());
+        for (int i = 0; i < 100; ++i) ASSERT_NE(enet_host_connect(flood, &address, 1, 0), nullptr);
+        enet_host_flush(flood);
+        enet_host_destroy(flood);
+        link->service(0);
+    }
+    const auto started = Clock::now();
+    TestPeer& late = joined("Late");
+    EXPECT_NE(late.welcomedAs(), 0u);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - started).count(), 5.0);
+    EXPECT_EQ(link->joinedPlayers(), 1);
+}
+
+TEST_F(HostileLink, JoinFloodFillsTheMatchAndNoMore) {
+    std::vector<TestPeer*> crowd;
+    for (int i = 0; i < 20; ++i) crowd.push_back(&connect());
+    ASSERT_TRUE(until([&] { return std::all_of(crowd.begin(), crowd.end(), [](auto* p) { return p->connected; }); }));
+    for (std::size_t i = 0; i < crowd.size(); ++i) crowd[i]->send("HELLO Crowd" + std::to_string(i));
+    ASSERT_TRUE(until([&] {
+        return std::all_of(crowd.begin(), crowd.end(), [](auto* p) { return p->welcomedAs() || p->count("FULL"); });
+    }));
+    const auto welcomed = std::count_if(crowd.begin(), crowd.end(), [](auto* p) { return p->welcomedAs() != 0; });
+    EXPECT_EQ(welcomed, kMaxLinkPlayers - 1);  // the match host is a player too
+    EXPECT_EQ(travenor::sim::CurrentGame().players.size(), static_cast<std::size_t>(kMaxLinkPlayers));
+    EXPECT_EQ(linesWith("the match is full"), crowd.size() - welcomed);
+    // Each one welcomed hears about the later ones only: the announcements stay within a match's size.
+    for (auto* peer : crowd) EXPECT_LT(peer->count("PLAYER "), static_cast<std::size_t>(kMaxLinkPlayers));
+    settle(0.2);
+    for (auto* peer : crowd) EXPECT_TRUE(peer->welcomedAs() || peer->disconnected);
+}
+
+TEST_F(HostileLink, TextFloodIsBoundedPerPeer) {
+    TestPeer& flooder = joined("Flooder");
+    TestPeer& listener = joined("Listener");
+    const auto started = Clock::now();
+    for (int i = 0; i < 400; ++i) SendPacket(flooder.peer, "TEXT [Korvane]ball_loc");
+    enet_host_flush(flooder.host);
+    settle(0.5);
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const auto relayed = listener.count("TEXT ");
+    EXPECT_GE(relayed, static_cast<std::size_t>(kLinkTextBurst));
+    EXPECT_LE(relayed, static_cast<std::size_t>(kLinkTextBurst + kLinkTextsPerSecond * seconds + 1));
+    EXPECT_EQ(linesWith("sends texts too fast"), 1u);
+    EXPECT_FALSE(flooder.disconnected);
+    EXPECT_EQ(link->joinedPlayers(), 2);
+}
+
+TEST_F(HostileLink, NoiseAndOversizedPacketsLeaveTheMatchAlone) {
+    TestPeer& regular = joined("Regular");
+    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(udp, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(link->port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::string datagram;
+    for (int i = 0; i < 3000; ++i) {
+        datagram.resize(1 + random() % 1400);
+        for (char& c : datagram) c = static_cast<char>(random());
+        if (i % 2) datagram[0] = datagram[1] = 0;  // as if sent by the first peer slot, so the commands get read
+        sendto(udp, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        if (i % 100 == 0) link->service(0);
+    }
+    close(udp);
+    regular.send(std::string(kMaxLinkPacketBytes * 2, 'x'));
+    settle(0.3);
+
+    EXPECT_TRUE(inGame(regular.welcomedAs())) << "seed " << seed;
+    EXPECT_EQ(link->joinedPlayers(), 1) << "seed " << seed;
+    joined("After");
+    EXPECT_EQ(link->joinedPlayers(), 2) << "seed " << seed;
+}
+
+// ---- A joined game against a match host that lies.
+
+// A match host of the test's own: welcomes the one peer that says HELLO, sends it the script, then
+// waits for its BYE or drops it without a word.
+struct ScriptedMatchHost {
+    ENetHost* host;
+    std::uint16_t port = 0;
+    std::vector<std::string> script;
+    bool endWithoutGoodbye = false;
+    bool gotBye = false;
+    std::thread thread;
+
+    ScriptedMatchHost(std::vector<std::string> lines, bool dropAtEnd)
+        : script(std::move(lines)), endWithoutGoodbye(dropAtEnd) {
+        const ENetAddress address = Loopback(0);
+        host = enet_host_create(&address, 2, 1, 0, 0);
+        ENetAddress bound{};
+        enet_socket_get_address(host->socket, &bound);
+        port = bound.port;
+        thread = std::thread([this] { run(); });
+    }
+    ~ScriptedMatchHost() {
+        finish();
+        enet_host_destroy(host);
+    }
+    void finish() {
+        if (thread.joinable()) thread.join();
+    }
+
+    void run() {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        ENetPeer* client = nullptr;
+        bool scripted = false;
+        ENetEvent event;
+        while (Clock::now() < deadline) {
+            if (enet_host_service(host, &event, 5) <= 0) continue;
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT) return;
+            if (event.type != ENET_EVENT_TYPE_RECEIVE) continue;
+            const std::string message(reinterpret_cast<char*>(event.packet->data), event.packet->dataLength);
+            enet_packet_destroy(event.packet);
+            client = event.peer;
+            if (message.rfind("HELLO ", 0) == 0 && !scripted) {
+                scripted = true;
+                for (auto& line : script) SendPacket(client, line);
+                if (endWithoutGoodbye) {
+                    enet_host_flush(host);
+                    enet_peer_disconnect_later(client, 0);
+                }
+                enet_host_flush(host);
+            } else if (message == "BYE") {
+                gotBye = true;
+                enet_peer_disconnect(client, 0);
+            }
+        }
+    }
+};
+
+class JoinedGame : public testing::Test {
+protected:
+    void SetUp() override {
+        travenor::sim::ResetGame();
+        link = std::make_unique<MatchLink>();
+        mark = testing_support::ConsoleMark();
+    }
+    void TearDown() override { link.reset(); }
+
+    std::vector<std::string> lines() const { return testing_support::ConsoleLinesSince(mark); }
+    bool said(const std::string& text) const {
+        auto all = lines();
+        return std::any_of(all.begin(), all.end(), [&](auto& l) { return l.find(text) != std::string::npos; });
+    }
+    static bool inGame(int id) {
+        auto& players = travenor::sim::CurrentGame().players;
+        return std::any_of(players.begin(), players.end(), [&](auto& p) { return p->id == id; });
+    }
+
+    std::unique_ptr<MatchLink> link;
+    std::size_t mark = 0;
+};
+
+const char* kWelcome = "WELCOME 2 3 1 Hosting 2 Visitor 3 Other";
+
+TEST_F(JoinedGame, ConfirmsTheEndAndForgetsPlayersWhoLeft) {
+    ScriptedMatchHost matchHost({kWelcome, "MATCH 24", "TICK 1 77 10 20 92.75 0 0 0 0 0 0 92.75", "LEFT 3", "END"}, false);
+    ASSERT_TRUE(link->join(matchHost.port, "Visitor", 5));
+    EXPECT_TRUE(link->follow(5));
+    EXPECT_TRUE(said("The match host ended the match"));
+    EXPECT_TRUE(said("Player Other left"));
+    EXPECT_TRUE(inGame(1));
+    EXPECT_FALSE(inGame(3));
+    link.reset();
+    matchHost.finish();
+    EXPECT_TRUE(matchHost.gotBye);
+}
+
+TEST_F(JoinedGame, SaysTheLinkDroppedWhenTheMatchHostGoesWithoutEnding) {
+    ScriptedMatchHost matchHost({kWelcome, "MATCH 24"}, true);
+    ASSERT_TRUE(link->join(matchHost.port, "Visitor", 5));
+    EXPECT_FALSE(link->follow(5));
+    EXPECT_TRUE(said("link follow: the link to the match host dropped before the match ended"));
+    EXPECT_FALSE(said("The match host ended the match"));
+}
+
+struct Lie {
+    const char* what;
+    std::vector<std::string> script;
+};
+
+class MatchHostLying : public JoinedGame, public testing::WithParamInterface<Lie> {};
+
+TEST_P(MatchHostLying, IsLeftWithOneLineAndTheGameKeepsItsState) {
+    std::vector<std::string> script = {kWelcome, "MATCH 24", "TICK 1 77 10 20 92.75 0 0 0 0 0 0 92.75"};
+    script.insert(script.end(), GetParam().script.begin(), GetParam().script.end());
+    script.push_back("END");
+    ScriptedMatchHost matchHost(script, false);
+    ASSERT_TRUE(link->join(matchHost.port, "Visitor", 5));
+    EXPECT_FALSE(link->follow(5));
+    auto all = lines();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](auto& l) { return l.find("left the match") != std::string::npos; }), 1)
+        << GetParam().what;
+    EXPECT_TRUE(said("dropped before the match ended"));
+    // What the game held before the lie is still there: players and the ball as last told.
+    auto& game = travenor::sim::CurrentGame();
+    EXPECT_TRUE(inGame(1) && inGame(2) && inGame(3));
+    ASSERT_TRUE(game.server);
+    ASSERT_EQ(game.server->balls.size(), 1u);
+    EXPECT_EQ(game.server->balls[0]->location.x, 10.0f);
+}
+
+std::vector<std::string> Announcements(int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.push_back("PLAYER " + std::to_string(10 + i) + " Extra" + std::to_string(i));
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Link, MatchHostLying,
+    testing::Values(Lie{"ball count larger than the balls", {"TICK 3 77 10 20 92.75 0 0 0 0 0 0 92.75"}},
+                    Lie{"absurd ball count", {"TICK 4000000000"}},
+                    Lie{"non-finite ball", {"TICK 1 77 nan 20 92.75 0 0 0 0 0 0 92.75"}},
+                    Lie{"second welcome", {kWelcome}},
+                    Lie{"more players than a match holds", Announcements(6)},
+                    Lie{"text from no one", {"TEXT 0 [Korvane]1,2,3"}},
+                    Lie{"noise", {std::string("\0\xff\xfe", 3)}}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+}  // namespace
