@@ -1,7 +1,7 @@
 // The companion plugin of our host: it owns the message variables and relays every write of
 // NETCODE_Message_Out to the other players' games through the relay the host offers its plugins;
 // the host's receiving side writes "[class][sender]text" into NETCODE_Message_In there.
-#include <cstdlib>
+#include <charconv>
 #include <string>
 
 #include "CompanionVariables.h"
@@ -31,7 +31,12 @@ private:
         if (!fault.empty()) {
             auto space = fault.find(' ');
             std::string kind = fault.substr(0, space);
-            int left = space == std::string::npos ? 1 : std::atoi(fault.c_str() + space + 1);
+            // The count is typed by a user: out of range or not a number, the option does nothing.
+            int left = space == std::string::npos ? 1 : 0;
+            if (space != std::string::npos) {
+                const char* end = fault.data() + fault.size();
+                if (std::from_chars(fault.data() + space + 1, end, left).ptr != end) left = 0;
+            }
             if (left > 0 && (kind == "drop" || kind == "garble")) {
                 faultOption_.setValue(left > 1 ? kind + " " + std::to_string(left - 1) : "");
                 if (kind == "drop") return;

@@ -233,3 +233,14 @@ TEST_F(ConsoleScripts, AVeryLongLineIsRefusedWithoutStoppingTheScript) {
     EXPECT_THAT(linesSince(from), ElementsAre(file.string() + ":1: line refused: 1048581 characters, at most 4096",
                                               "next"));
 }
+
+TEST_F(HostTest, TheConsoleKeepsOnlyItsLatestLines) {
+    const std::size_t limit = travenor::host::limits::kHistoryLines;
+    for (std::size_t i = 0; i < limit + 50; ++i) host->execute("echo line " + std::to_string(i));
+    EXPECT_EQ(game().console.history.size(), limit);
+    EXPECT_EQ(game().console.history.back().text, "line " + std::to_string(limit + 49));
+    std::size_t from = mark();
+    EXPECT_THAT(run("echo one more"), ElementsAre("one more"));
+    EXPECT_THAT(linesSince(from - 2), ElementsAre("line " + std::to_string(limit + 48),
+                                                  "line " + std::to_string(limit + 49), "one more"));
+}
