@@ -2,29 +2,22 @@
 #include <benchmark/benchmark.h>
 
 #include "plugin/Korvane.h"
-#include "plugin/ModuleState.h"
 #include "sim/Game.h"
+#include "tests/support/DirectKorvane.h"
+#include "tests/support/SimulatedMatch.h"
 
 namespace {
 
 struct OfflineMatch {
-    std::unique_ptr<travenor::sim::Session> session;
-    std::shared_ptr<Korvane> plugin = std::make_shared<Korvane>();
+    struct FreshGame {
+        FreshGame() { travenor::sim::ResetGame(); }
+    } fresh;
+    testing_support::DirectKorvane korvane;
+    std::shared_ptr<Korvane> plugin = korvane.plugin;
 
     OfflineMatch() {
-        travenor::sim::ResetGame();
-        session = std::make_unique<travenor::sim::Session>("Korvane");
-        plugin->cvarManager = std::make_shared<CVarManagerWrapper>(session->address());
-        plugin->gameWrapper = std::make_shared<GameWrapper>(session->address());
-        logCvarManager = plugin->cvarManager;
-        travenor::sim::MatchOptions options;
-        options.balls = 2;
-        travenor::sim::CurrentGame().startMatch(options);
+        testing_support::StartMatch(2);
         plugin->SpawnBalls(true);
-    }
-    ~OfflineMatch() {
-        travenor::sim::CurrentGame().events.dropOwner(session->address());
-        logCvarManager.reset();
     }
 };
 
@@ -40,7 +33,7 @@ void VehicleInputHookThroughHost(benchmark::State& state) {
     OfflineMatch match;
     Korvane* plugin = match.plugin.get();
     auto& game = travenor::sim::CurrentGame();
-    game.events.hook(match.session->address(), travenor::sim::kVehicleInputFunction, true,
+    game.events.hook(match.korvane.session->address(), travenor::sim::kVehicleInputFunction, true,
                      [plugin](std::string) { plugin->GuardOwnNets(); });
     for (auto _ : state) game.events.callFunction(travenor::sim::kVehicleInputFunction, nullptr);
 }

@@ -7,10 +7,10 @@
 #include "overlay/Frustum.h"
 #include "overlay/SphereOutline.h"
 #include "plugin/Korvane.h"
-#include "plugin/Log.h"
-#include "plugin/ModuleState.h"
 #include "sim/Game.h"
+#include "tests/support/DirectKorvane.h"
 #include "tests/support/LiteralSphereOutline.h"
+#include "tests/support/SimulatedMatch.h"
 
 namespace {
 
@@ -82,14 +82,9 @@ void FastRenderOverlay(Korvane& plugin, CanvasWrapper canvas) { plugin.RenderOve
 template <Frame frame> void RenderOverlayFrame(benchmark::State& state) {
     travenor::sim::ResetGame();
     auto& game = travenor::sim::CurrentGame();
-    travenor::sim::Session session("Korvane");
-    auto plugin = std::make_shared<Korvane>();
-    plugin->cvarManager = std::make_shared<CVarManagerWrapper>(session.address());
-    plugin->gameWrapper = std::make_shared<GameWrapper>(session.address());
-    logCvarManager = plugin->cvarManager;
-    travenor::sim::MatchOptions options;
-    options.balls = 2;
-    game.startMatch(options);
+    testing_support::DirectKorvane korvane;
+    auto& plugin = korvane.plugin;
+    testing_support::StartMatch(2);
     for (int i = 0; i < 2; ++i) {
         game.server->balls[i]->location = kBalls[i].center;
     }
@@ -112,7 +107,6 @@ template <Frame frame> void RenderOverlayFrame(benchmark::State& state) {
     canvas.recordProjections = true;
     frame(*plugin, CanvasWrapper(canvas.address()));
     state.counters["projections"] = static_cast<double>(canvas.projections.size());
-    logCvarManager.reset();
 }
 BENCHMARK(RenderOverlayFrame<FastRenderOverlay>)->Name("RenderOverlayFrame");
 BENCHMARK(RenderOverlayFrame<LiteralRenderOverlay>)->Name("RenderOverlayFrame/literal");

@@ -1,9 +1,11 @@
 // The companion plugin of our host: it owns the message variables and relays every write of
-// NETCODE_Message_Out to the other players' games through the host's match link, whose receiving
-// side writes "[class][sender]text" into NETCODE_Message_In there.
+// NETCODE_Message_Out to the other players' games through the relay the host offers its plugins;
+// the host's receiving side writes "[class][sender]text" into NETCODE_Message_In there.
+#include <charconv>
 #include <string>
 
-#include "sim/Game.h"
+#include "CompanionVariables.h"
+#include "travenor/PlayerRelayWrapper.h"
 #include "travenor/Sdk.h"
 
 using Travenor::Plugin::PluginDescriptor;
@@ -14,11 +16,11 @@ namespace {
 class NetcodePlugin : public TravenorPlugin {
 public:
     void onLoad() override {
-        cvarManager->registerCvar("NETCODE_Log_Level", "0", "log level of plugins that message through NetcodePlugin");
-        cvarManager->registerCvar("NETCODE_Message_In", "", "the last message that reached this player");
-        CVarWrapper out = cvarManager->registerCvar("NETCODE_Message_Out", "", "write a message here to send it");
+        cvarManager->registerCvar(companion::kLogLevel, "0", "log level of plugins that message through NetcodePlugin");
+        cvarManager->registerCvar(companion::kMessageIn, "", "the last message that reached this player");
+        CVarWrapper out = cvarManager->registerCvar(companion::kMessageOut, "", "write a message here to send it");
         faultOption_ = cvarManager->registerCvar(
-            "NETCODE_Test_Fault", "", "test option: \"drop N\" or \"garble N\" loses or damages the next N messages");
+            companion::kTestFault, "", "test option: \"drop N\" or \"garble N\" loses or damages the next N messages");
         out.addOnValueChanged([this](std::string, CVarWrapper cvar) { Relay(cvar.getStringValue()); });
     }
 
@@ -29,7 +31,12 @@ private:
         if (!fault.empty()) {
             auto space = fault.find(' ');
             std::string kind = fault.substr(0, space);
-            int left = space == std::string::npos ? 1 : std::atoi(fault.c_str() + space + 1);
+            // The count is typed by a user: out of range or not a number, the option does nothing.
+            int left = space == std::string::npos ? 1 : 0;
+            if (space != std::string::npos) {
+                const char* end = fault.data() + fault.size();
+                if (std::from_chars(fault.data() + space + 1, end, left).ptr != end) left = 0;
+            }
             if (left > 0 && (kind == "drop" || kind == "garble")) {
                 faultOption_.setValue(left > 1 ? kind + " " + std::to_string(left - 1) : "");
                 if (kind == "drop") return;
@@ -38,8 +45,7 @@ private:
                 text.insert(at, "#~");
             }
         }
-        auto& game = travenor::sim::CurrentGame();
-        if (game.relay) game.relay(cvarManager->memory_address, text);
+        PlayerRelayWrapper(cvarManager->memory_address).send(text);
     }
 
     CVarWrapper faultOption_;
@@ -57,6 +63,6 @@ extern "C" TRAVENOR_API void* getPlugin() {
 extern "C" TRAVENOR_API void deleteMe() { instance.reset(); }
 
 extern "C" TRAVENOR_API const PluginDescriptor exports = {
-    95, 0, __FILE__, "NetcodePlugin", "relays texts between the players of a match", "1.0.0", 1, 0,
+    95, 0, __FILE__, companion::kPluginName, "relays texts between the players of a match", "1.0.0", 1, 0,
     &getPlugin, &deleteMe,
 };

@@ -7,28 +7,22 @@
 
 #include "netcode/NetcodeManager.h"
 #include "plugin/Korvane.h"
-#include "plugin/ModuleState.h"
 #include "sim/Game.h"
+#include "tests/support/DirectKorvane.h"
+#include "tests/support/SimulatedMatch.h"
 
 namespace {
 
 struct Rig {
-    travenor::sim::Session session{"Korvane"};
-    std::shared_ptr<Korvane> plugin = std::make_shared<Korvane>();
+    testing_support::DirectKorvane korvane;
+    std::shared_ptr<Korvane> plugin = korvane.plugin;
 
     Rig() {
         auto& game = travenor::sim::CurrentGame();
-        travenor::sim::MatchOptions options;
-        options.balls = 2;
-        options.online = true;
-        options.playlistId = 24;
-        game.startMatch(options);
+        testing_support::StartMatch(2, true, 24);
         game.matchHostPlayer = game.players[0]->address();
         game.server->balls[0]->location = {-300, 200, 93};
         game.server->balls[1]->location = {450, -700, 93};
-        plugin->cvarManager = std::make_shared<CVarManagerWrapper>(session.address());
-        plugin->gameWrapper = std::make_shared<GameWrapper>(session.address());
-        logCvarManager = plugin->cvarManager;
     }
 };
 

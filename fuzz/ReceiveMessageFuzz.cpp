@@ -6,30 +6,22 @@
 
 #include "netcode/NetcodeManager.h"
 #include "sim/Game.h"
+#include "tests/support/CompanionStandIn.h"
+#include "tests/support/SimulatedMatch.h"
 
 namespace {
 
 struct Rig {
     travenor::sim::Session korvane{"Korvane"};
-    travenor::sim::Session companion{"NetcodePlugin"};
-    Travenor::Plugin::PluginDescriptor ours{}, theirs{};
+    testing_support::CompanionStandIn companion;
+    Travenor::Plugin::PluginDescriptor ours{};
     std::shared_ptr<NetcodeManager> manager;
     std::string raw;
     std::size_t delivered = 0;
 
     Rig() {
-        auto& game = travenor::sim::CurrentGame();
-        travenor::sim::MatchOptions options;
-        options.balls = 2;
-        game.startMatch(options);
-        CVarManagerWrapper console(companion.address());
-        console.registerCvar("NETCODE_Log_Level", "0");
-        console.registerCvar("NETCODE_Message_In", "");
-        console.registerCvar("NETCODE_Message_Out", "");
-        theirs.pluginClass = "NetcodePlugin";
+        testing_support::StartMatch(2);
         ours.pluginClass = "Korvane";
-        game.pluginManager.loaded.push_back(std::make_shared<Travenor::Plugin::LoadedPlugin>(
-            Travenor::Plugin::LoadedPlugin{&theirs, "NetcodePlugin"}));
         manager = std::make_shared<NetcodeManager>(
             std::make_shared<CVarManagerWrapper>(korvane.address()), std::make_shared<GameWrapper>(korvane.address()),
             ours, [this](const std::string& message, PriWrapper sender) { Check(message, sender); });

@@ -8,7 +8,30 @@ namespace travenor::host::limits {
 
 // ---- Console lines and scripts.
 
+// A console or script line longer than this is refused whole (and never held in memory whole).
+inline constexpr std::size_t kLineLength = 4096;
+// Scripts that run scripts: how deep, and how many lines one script run (with all it runs) may take.
+inline constexpr int kScriptDepth = 8;
+inline constexpr long kScriptLines = 100'000;
+inline constexpr long kScriptTicks = 120L * 3600 * 4;   // four hours of game time per script run
+// The console keeps this many of its latest lines; older ones are still shown, just not kept.
+inline constexpr std::size_t kHistoryLines = 10'000;
+
 // ---- The simulated match.
+
+inline constexpr int kBalls = 16;                       // balls in one match, at kick-off and added
+inline constexpr int kCarsPerTeam = 4;
+inline constexpr int kPlaylistId = 1'000'000;
+// One console line runs at most an hour of game time, whether as ticks or as seconds.
+inline constexpr long kTicksPerLine = 120L * 3600;
+inline constexpr double kWaitSeconds = 3600;
+// Locations and velocities, in game units; far beyond the pitch, well inside a float.
+inline constexpr double kCoordinate = 1'000'000;
+// Rotator components: whole numbers in 32 bits, as the game stores them.
+inline constexpr double kRotatorComponent = 2'147'483'647;
+inline constexpr int kCanvasWidth = 7680;               // frames up to 8K
+inline constexpr int kCanvasHeight = 4320;
+inline constexpr double kFovDegrees = 180;              // a horizontal FOV is above 0 and below this
 
 // ---- The online link.
 

@@ -1,9 +1,10 @@
 // travenor-host: the stand-in host program. See the README for its command line and console.
 #include <unistd.h>
 
-#include <cstring>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <variant>
 
 #include "host/DemoScripts.h"
 #include "host/HostConsole.h"
@@ -11,50 +12,82 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: travenor-host [--folder DIR] [--demo] [--script FILE]... [-i]\n"
+    "  --folder DIR   host folder holding plugins/ and packages/ (default: travenor/ beside the program)\n"
+    "  --demo         play the built-in offline team ball match (examples/offline_match.cfg)\n"
+    "  --script FILE  run a console script (may be given more than once); exits 1 when any line failed\n"
+    "  -i             read console lines from standard input after the scripts\n"
+    "  --help         print this and exit\n";
+
+struct Options {
+    std::filesystem::path folder;
+    bool demo = false;
+    bool interactive = false;
+    std::vector<std::string> scripts;
+};
+
 std::filesystem::path DefaultHostFolder() {
     std::error_code error;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::path("travenor") : exe.parent_path() / "travenor";
 }
 
-int Usage() {
-    std::cerr << "usage: travenor-host [--folder DIR] [--demo] [--script FILE]... [-i]\n"
-                 "  --folder DIR   host folder holding plugins/ and packages/ (default: beside the program)\n"
-                 "  --demo         play the built-in offline team ball match\n"
-                 "  --script FILE  run a console script (may be given more than once)\n"
-                 "  -i             read console lines from standard input after the scripts\n";
-    return 2;
+// The command line, or the exit status when the program ends here.
+std::variant<Options, int> ParseOptions(int argc, char** argv) {
+    Options options;
+    options.folder = DefaultHostFolder();
+    auto fail = [](const std::string& why) {
+        std::cerr << "travenor-host: " << why << "\n" << kUsage;
+        return 2;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool takesValue = arg == "--folder" || arg == "--script";
+        if (takesValue && i + 1 >= argc) return fail(arg + " needs a value");
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--folder") {
+            options.folder = argv[++i];
+            std::error_code error;
+            if (!std::filesystem::is_directory(options.folder, error))
+                return fail("no host folder " + options.folder.string());
+        } else if (arg == "--script") {
+            options.scripts.push_back(argv[++i]);
+        } else if (arg == "--demo") {
+            options.demo = true;
+        } else if (arg == "-i") {
+            options.interactive = true;
+        } else {
+            return fail("unknown option \"" + arg + "\"");
+        }
+    }
+    if (!options.demo && options.scripts.empty()) options.interactive = true;
+    return options;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::filesystem::path folder = DefaultHostFolder();
-    bool demo = false, interactive = false;
-    std::vector<std::string> scripts;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--folder" && i + 1 < argc) folder = argv[++i];
-        else if (arg == "--demo") demo = true;
-        else if (arg == "--script" && i + 1 < argc) scripts.push_back(argv[++i]);
-        else if (arg == "-i") interactive = true;
-        else return Usage();
-    }
-    if (!demo && scripts.empty()) interactive = true;
+    auto parsed = ParseOptions(argc, argv);
+    if (auto* status = std::get_if<int>(&parsed)) return *status;
+    const Options& options = std::get<Options>(parsed);
 
-    travenor::host::Host host(folder);
+    travenor::host::HostConsole host(options.folder);
     // Line by line, also into a pipe: another process may be waiting for a line (a match host's port).
     travenor::sim::CurrentGame().console.sink = [](const std::string& line) { std::cout << line << std::endl; };
-    if (demo) {
+    bool ok = true;
+    if (options.demo) {
         std::istringstream script(travenor::host::kOfflineDemoScript);
-        host.runLines(script);
+        ok = host.runLines(script, travenor::host::kOfflineDemoName) && ok;
     }
-    for (auto& file : scripts)
-        if (!host.quitRequested() && !host.runScript(file)) return 1;
-    if (interactive && !host.quitRequested()) {
+    for (auto& file : options.scripts)
+        if (!host.quitRequested()) ok = host.runScript(file) && ok;
+    if (options.interactive && !host.quitRequested()) {
         if (isatty(STDIN_FILENO)) std::cout << "Travenor host console; \"help\" lists the commands.\n";
-        host.runLines(std::cin);
+        host.runInteractive(STDIN_FILENO);
     }
     std::cout.flush();
-    return 0;
+    return ok ? 0 : 1;
 }

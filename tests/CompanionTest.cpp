@@ -38,6 +38,15 @@ TEST_F(HostTest, CompanionOwnsTheVariablesAndRelaysEveryWrite) {
     EXPECT_EQ(relayed[2].second, "[Korvane]#~1,2,3");
     EXPECT_EQ(relayed[3].second, "[Korvane]1,2,3");
 
+    // A count beyond any integer, or none at all, damages nothing.
+    for (const char* fault : {"drop 99999999999999999999", "garble x", "drop -3"}) {
+        host->execute("NETCODE_Test_Fault \"" + std::string(fault) + "\"");
+        host->execute("NETCODE_Message_Out \"[Korvane]4,5,6\"");
+        ASSERT_FALSE(relayed.empty());
+        EXPECT_EQ(relayed.back().second, "[Korvane]4,5,6") << fault;
+    }
+    EXPECT_EQ(relayed.size(), 7u);
+
     ASSERT_TRUE(host->loader.unload("NetcodePlugin"));
     EXPECT_EQ(game().console.findCvar("NETCODE_Message_Out"), nullptr);
 }

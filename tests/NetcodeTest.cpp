@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "tests/support/PluginFixture.h"
+#include "tests/support/TemporaryFolder.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -35,22 +36,15 @@ protected:
     }
     // A host folder of its own, with or without the companion's library in its plugins folder.
     void HostFolder(bool withLibrary) {
-        auto folder = std::filesystem::temp_directory_path() /
-                      ("korvane-netcode-" + std::to_string(getpid()) + "-" +
-                       testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder / "plugins");
-        if (withLibrary) std::ofstream(folder / "plugins" / "NetcodePlugin.dll") << "module";
-        game().hostFolder = folder;
-        folders_.push_back(folder);
-    }
-    void TearDown() override {
-        for (auto& f : folders_) std::filesystem::remove_all(f);
-        PluginTest::TearDown();
+        folder_.reset();  // the same name again: the old folder goes first
+        folder_ = std::make_unique<testing_support::TemporaryFolder>("netcode");
+        std::filesystem::create_directories(*folder_ / "plugins");
+        if (withLibrary) std::ofstream(*folder_ / "plugins" / "NetcodePlugin.dll") << "module";
+        game().hostFolder = folder_->path();
     }
 
 private:
-    std::vector<std::filesystem::path> folders_;
+    std::unique_ptr<testing_support::TemporaryFolder> folder_;
 };
 
 }  // namespace

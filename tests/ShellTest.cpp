@@ -282,7 +282,7 @@ TEST_F(HostTest, UnloadClosesTheModuleAndAReloadStartsFresh) {
     ASSERT_TRUE(host->loader.unload("Korvane"));
     EXPECT_EQ(dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the module stayed in memory";
     EXPECT_EQ(game().events.hookCount(travenor::sim::kVehicleInputFunction, true), 0u);
-    EXPECT_EQ(run("spawnBalls"), std::vector<std::string>{"Unknown command: spawnBalls"});
+    EXPECT_EQ(run("spawnBalls"), std::vector<std::string>{"Unknown command: spawnBalls (type \"help\")"});
 
     ASSERT_TRUE(host->loader.load("Korvane"));
     EXPECT_EQ(korvane().blueBall, 0u);

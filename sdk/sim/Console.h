@@ -33,6 +33,14 @@ struct TRAVENOR_API CVar : Object {
     std::vector<Binding> bindings;
 };
 
+// One line of the console: who wrote it (a plugin's name, or empty for the host) and its text.
+// The text is exactly what was written; the tag is how the console shows it.
+struct ConsoleLine {
+    std::string source;
+    std::string text;
+    std::string shown() const { return source.empty() ? text : "[" + source + "] " + text; }
+};
+
 class TRAVENOR_API Console {
 public:
     using Command = std::function<void(const std::vector<std::string>& arguments)>;
@@ -45,26 +53,34 @@ public:
 
     void registerNotifier(Owner owner, const std::string& name, Command command,
                           const std::string& description, unsigned char permissions);
-    void addHostCommand(const std::string& name, Command command, const std::string& help);
+    void addHostCommand(const std::string& name, Command command);
+    std::vector<const CVar*> cvars() const;              // every variable, by name
 
-    void log(const std::string& line);                   // one console line: history and sink
-    void execute(const std::string& line);               // run one console line now
-    void enqueue(const std::string& line);               // run at the next runQueued, as issued by a plugin
+    // A host line; while a plugin's queued line runs, what the host answers is tagged with that plugin.
+    void log(const std::string& line);
+    void logFrom(Owner owner, const std::string& text);  // a plugin's own line, tagged with its name
+    bool execute(const std::string& line);               // run one console line now; false: no such command
+    void enqueue(Owner owner, const std::string& line);  // run at the next runQueued, as issued by that plugin
     void runQueued();                                    // run what was queued before this call
+    const std::string& issuer() const { return issuer_; }  // the plugin whose queued line runs, or empty
 
     void dropOwner(Owner owner);                         // forget every registration of that session
 
-    Sink sink;                                           // where lines go besides the history
-    std::vector<std::string> history;                    // every logged line, oldest first
+    Sink sink;                                           // receives each line as shown, tag included
+    std::deque<ConsoleLine> history;                     // the latest lines, oldest first
+    std::size_t historyLimit = 0;                        // lines kept in history; 0 keeps every line
+    std::size_t linesLogged = 0;                         // every line ever logged, kept or not
     std::vector<std::string> issued;                     // every line a plugin queued, oldest first
-    std::map<std::string, std::string> hostCommandHelp;  // host command name to one line of help
 
 private:
     struct Notifier { Owner owner; Command command; std::string description; unsigned char permissions; };
+    struct Queued { std::string source; std::string line; };
+    void append(ConsoleLine line);
     std::map<std::string, std::unique_ptr<CVar>> cvars_;
     std::map<std::string, std::shared_ptr<Notifier>> notifiers_;
     std::map<std::string, Command> hostCommands_;
-    std::deque<std::string> queue_;
+    std::deque<Queued> queue_;
+    std::string issuer_;                                 // the plugin whose queued line is running
 };
 
 // Splits a console line into words; double quotes group words, a backslash escapes the next character.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
+
+#include "sim/Game.h"
 
 namespace travenor::sim {
 
@@ -63,19 +66,37 @@ void Console::registerNotifier(Owner owner, const std::string& name, Command com
     notifiers_[name] = std::make_shared<Notifier>(Notifier{owner, std::move(command), description, permissions});
 }
 
-void Console::addHostCommand(const std::string& name, Command command, const std::string& help) {
-    hostCommands_[name] = std::move(command);
-    hostCommandHelp[name] = help;
+void Console::addHostCommand(const std::string& name, Command command) { hostCommands_[name] = std::move(command); }
+
+std::vector<const CVar*> Console::cvars() const {
+    std::vector<const CVar*> all;
+    for (auto& [name, cvar] : cvars_) all.push_back(cvar.get());
+    return all;
 }
 
-void Console::log(const std::string& line) {
-    history.push_back(line);
-    if (sink) sink(line);
+namespace {
+
+std::string PluginName(Owner owner) {
+    const Session* session = Find<Session>(owner);
+    return session ? session->pluginName : std::string();
 }
 
-void Console::execute(const std::string& line) {
+}  // namespace
+
+void Console::append(ConsoleLine line) {
+    ++linesLogged;
+    if (sink) sink(line.shown());
+    history.push_back(std::move(line));
+    while (historyLimit && history.size() > historyLimit) history.pop_front();
+}
+
+void Console::log(const std::string& line) { append({issuer_, line}); }
+
+void Console::logFrom(Owner owner, const std::string& text) { append({PluginName(owner), text}); }
+
+bool Console::execute(const std::string& line) {
     std::vector<std::string> words = SplitConsoleLine(line);
-    if (words.empty() || words[0].starts_with("//") || words[0].starts_with("#")) return;
+    if (words.empty() || words[0].starts_with("//") || words[0].starts_with("#")) return true;
     const std::string& name = words[0];
     if (auto it = notifiers_.find(name); it != notifiers_.end()) {
         auto notifier = it->second;  // keeps the callable alive while it runs
@@ -92,19 +113,27 @@ void Console::execute(const std::string& line) {
         Command command = host->second;
         command(words);
     } else {
-        log("Unknown command: " + name);
+        log("Unknown command: " + name + " (type \"help\")");
+        return false;
     }
+    return true;
 }
 
-void Console::enqueue(const std::string& line) {
+void Console::enqueue(Owner owner, const std::string& line) {
     issued.push_back(line);
-    queue_.push_back(line);
+    queue_.push_back({PluginName(owner), line});
 }
 
 void Console::runQueued() {
-    std::deque<std::string> batch;
+    std::deque<Queued> batch;
     batch.swap(queue_);
-    for (const auto& line : batch) execute(line);
+    for (const auto& queued : batch) {
+        // Whatever the line answers is the issuing plugin's business, so it carries that plugin's tag.
+        std::string outer = std::exchange(issuer_, queued.source);
+        log("> " + queued.line);
+        execute(queued.line);
+        issuer_ = std::move(outer);
+    }
 }
 
 void Console::dropOwner(Owner owner) {

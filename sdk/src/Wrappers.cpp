@@ -170,10 +170,10 @@ CVarWrapper CVarManagerWrapper::getCvar(std::string name) {
     return CVarWrapper(cvar ? cvar->address() : 0, memory_address);
 }
 void CVarManagerWrapper::log(std::string text) {
-    if (LiveSession(memory_address)) CurrentGame().console.log(text);
+    if (LiveSession(memory_address)) CurrentGame().console.logFrom(memory_address, text);
 }
 void CVarManagerWrapper::executeCommand(std::string command, bool) {
-    if (LiveSession(memory_address)) CurrentGame().console.enqueue(command);
+    if (LiveSession(memory_address)) CurrentGame().console.enqueue(memory_address, command);
 }
 
 // ---- game

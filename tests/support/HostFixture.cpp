@@ -1,26 +1,21 @@
 #include "tests/support/HostFixture.h"
 
-#include <unistd.h>
-
 namespace testing_support {
 
 std::filesystem::path KorvaneModule() { return KORVANE_MODULE_PATH; }
 std::filesystem::path CompanionModule() { return COMPANION_MODULE_PATH; }
 
 void HostTest::SetUp() {
-    folder = std::filesystem::temp_directory_path() /
-             ("korvane-test-" + std::to_string(getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder);
+    temporary = std::make_unique<TemporaryFolder>("host");
+    folder = temporary->path();
     std::filesystem::create_directories(folder / "plugins");
-    host = std::make_unique<travenor::host::Host>(folder);
+    host = std::make_unique<travenor::host::HostConsole>(folder);
 }
 
 void HostTest::TearDown() {
     host.reset();
     travenor::sim::ResetGame();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    temporary.reset();
 }
 
 void HostTest::Install(Companion companion) {

@@ -13,6 +13,7 @@
 #include "plugin/Korvane.h"
 #include "sim/Game.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace testing_support {
 
@@ -35,8 +36,9 @@ protected:
     std::vector<std::string> linesSince(std::size_t from) const { return ConsoleLinesSince(from); }
     std::vector<std::string> run(const std::string& consoleLine);  // execute and return the new lines
 
-    std::filesystem::path folder;
-    std::unique_ptr<travenor::host::Host> host;
+    std::unique_ptr<TemporaryFolder> temporary;
+    std::filesystem::path folder;                        // the host folder, inside `temporary`
+    std::unique_ptr<travenor::host::HostConsole> host;
 };
 
 }  // namespace testing_support

@@ -1,46 +1,36 @@
 #include "tests/support/PluginFixture.h"
 
+#include "companion/CompanionVariables.h"
+
 extern "C" const Travenor::Plugin::PluginDescriptor exports;
 
 namespace testing_support {
 
 void PluginTest::SetUp() {
+    // Some tests set up again within one test: the old plugin lets go of the shared log handle first.
+    plugin.reset();
+    korvane_.reset();
+    companion.reset();
     travenor::sim::ResetGame();
-    session = std::make_unique<travenor::sim::Session>("Korvane");
-    plugin = std::make_shared<Korvane>();
-    plugin->cvarManager = std::make_shared<CVarManagerWrapper>(session->address());
-    plugin->gameWrapper = std::make_shared<GameWrapper>(session->address());
-    logCvarManager = plugin->cvarManager;
+    korvane_ = std::make_unique<DirectKorvane>();
+    session = korvane_->session.get();
+    plugin = korvane_->plugin;
 }
 
 void PluginTest::TearDown() {
     plugin.reset();
-    logCvarManager.reset();
-    session.reset();
+    korvane_.reset();
     companion.reset();
     travenor::sim::ResetGame();
 }
 
 travenor::sim::Server& PluginTest::Match(int balls, bool online, int playlist) {
-    travenor::sim::MatchOptions options;
-    options.balls = balls;
-    options.online = online;
-    options.playlistId = playlist;
-    return game().startMatch(options);
+    return StartMatch(balls, online, playlist);
 }
 
 void PluginTest::ProvideCompanion(bool logLevel, bool messageIn, bool messageOut) {
-    companion = std::make_unique<travenor::sim::Session>("NetcodePlugin");
-    CVarManagerWrapper companionConsole(companion->address());
-    if (logLevel) companionConsole.registerCvar("NETCODE_Log_Level", "0");
-    if (messageIn) companionConsole.registerCvar("NETCODE_Message_In", "");
-    if (messageOut) {
-        CVarWrapper out = companionConsole.registerCvar("NETCODE_Message_Out", "");
-        out.addOnValueChanged([this](std::string, CVarWrapper cvar) { sent.push_back(cvar.getStringValue()); });
-    }
-    companionDescriptor_.pluginClass = "NetcodePlugin";
-    game().pluginManager.loaded.push_back(
-        std::make_shared<Travenor::Plugin::LoadedPlugin>(Travenor::Plugin::LoadedPlugin{&companionDescriptor_, "NetcodePlugin"}));
+    companion = std::make_unique<CompanionStandIn>(CompanionStandIn::Variables{logLevel, messageIn, messageOut},
+                                                   [this](const std::string& value) { sent.push_back(value); });
 }
 
 void PluginTest::CreateNetcode() {
@@ -51,7 +41,7 @@ void PluginTest::CreateNetcode() {
 }
 
 void PluginTest::Deliver(const std::string& raw) {
-    travenor::sim::CVar* in = game().console.findCvar("NETCODE_Message_In");
+    travenor::sim::CVar* in = game().console.findCvar(companion::kMessageIn);
     ASSERT_NE(in, nullptr);
     game().console.setCvar(*in, raw);
 }

@@ -13,6 +13,9 @@
 #include "plugin/ModuleState.h"
 #include "sim/Game.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/CompanionStandIn.h"
+#include "tests/support/DirectKorvane.h"
+#include "tests/support/SimulatedMatch.h"
 
 namespace testing_support {
 
@@ -33,13 +36,13 @@ protected:
     std::size_t mark() const { return ConsoleMark(); }
     std::vector<std::string> linesSince(std::size_t from) const { return ConsoleLinesSince(from); }
 
-    std::unique_ptr<travenor::sim::Session> session;     // Korvane's
-    std::unique_ptr<travenor::sim::Session> companion;   // the stand-in companion's
+    travenor::sim::Session* session = nullptr;           // Korvane's
     std::shared_ptr<Korvane> plugin;
+    std::unique_ptr<CompanionStandIn> companion;
     std::vector<std::string> sent;                       // values written to NETCODE_Message_Out
 
 private:
-    Travenor::Plugin::PluginDescriptor companionDescriptor_{};
+    std::unique_ptr<DirectKorvane> korvane_;
 };
 
 }  // namespace testing_support

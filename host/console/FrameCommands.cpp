@@ -1,0 +1,147 @@
+// Console commands that act on what is seen: the view camera, the canvas size, and the frames drawn
+// through the plugins' drawables (written as images or as text).
+#include <cstdio>
+#include <fstream>
+
+#include "host/FrameImage.h"
+#include "host/HostConsole.h"
+#include "host/Limits.h"
+#include "host/MatchLink.h"
+#include "host/console/Arguments.h"
+#include "sim/Game.h"
+
+namespace travenor::host {
+namespace {
+
+sim::Game& TheGame() { return sim::CurrentGame(); }
+
+std::string Absolute(const std::filesystem::path& path) {
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(path, error);
+    return (error ? path : absolute).string();
+}
+
+Outcome Camera(HostConsole&, const Args& args) {
+    auto& game = TheGame();
+    if (args.size() == 2 && args[1] == "none") {
+        game.camera.reset();
+        return Outcome::Done;
+    }
+    if (args.size() != 7 && args.size() != 8) return Outcome::WrongArguments;
+    double location[3], rotation[3];
+    if (!NumberArguments(args, 1, 3, location, "camera: a coordinate", -limits::kCoordinate, limits::kCoordinate) ||
+        !NumberArguments(args, 4, 3, rotation, "camera: a rotator component", -limits::kRotatorComponent,
+                         limits::kRotatorComponent))
+        return Outcome::Failed;
+    double fov = 90;
+    if (args.size() == 8) {
+        auto given = NumberArgument(args[7], "camera: FOV", 0, limits::kFovDegrees);
+        if (!given) return Outcome::Failed;
+        if (*given <= 0 || *given >= limits::kFovDegrees) return Refuse("camera: FOV must lie between 0 and 180 degrees");
+        fov = *given;
+    }
+    if (!game.camera) game.camera = std::make_unique<sim::Camera>();
+    game.camera->location = {float(location[0]), float(location[1]), float(location[2])};
+    game.camera->rotation = {int(rotation[0]), int(rotation[1]), int(rotation[2])};
+    game.camera->fov = float(fov);
+    return Outcome::Done;
+}
+
+Outcome Canvas(HostConsole&, const Args& args) {
+    if (args.size() != 3) return Outcome::WrongArguments;
+    auto width = WholeArgument(args[1], "canvas: W", 1, limits::kCanvasWidth);
+    auto height = width ? WholeArgument(args[2], "canvas: H", 1, limits::kCanvasHeight) : std::nullopt;
+    if (!height) return Outcome::Failed;
+    TheGame().canvasSize = {*width, *height};
+    return Outcome::Done;
+}
+
+std::size_t LinesDrawn(const sim::Canvas& canvas) {
+    std::size_t lines = 0;
+    for (auto& call : canvas.calls) lines += call.type == sim::DrawCall::Type::DrawLine;
+    return lines;
+}
+
+Outcome Frame(HostConsole&, const Args& args) {
+    if (args.size() > 2) return Outcome::WrongArguments;
+    auto canvas = TheGame().drawFrame();
+    Say("Frame drawn: " + std::to_string(LinesDrawn(*canvas)) + " lines");
+    if (args.size() == 1) return Outcome::Done;
+    if (!WriteFramePng(*canvas, TheGame(), args[1])) return Refuse("frame: cannot write " + Absolute(args[1]));
+    Say("Frame written to " + Absolute(args[1]));
+    return Outcome::Done;
+}
+
+Outcome Frames(HostConsole& host, const Args& args) {
+    auto& game = TheGame();
+    if (args.size() == 2 && args[1] == "off") {
+        game.frameEvery = 0;
+        game.onFrame = nullptr;
+        return Outcome::Done;
+    }
+    if (args.size() != 2 && args.size() != 3) return Outcome::WrongArguments;
+    auto every = WholeArgument(args[1], "frames: EVERY", 1, limits::kTicksPerLine);
+    if (!every) return Outcome::Failed;
+    if (args.size() == 2) {
+        game.frameEvery = *every;
+        game.onFrame = nullptr;
+        Say("Drawing a frame every " + std::to_string(*every) + " ticks");
+        return Outcome::Done;
+    }
+    std::filesystem::path folder = args[2];
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return Refuse("frames: cannot create " + Absolute(folder) + ": " + error.message());
+    game.frameEvery = *every;
+    game.onFrame = [&host, folder](sim::Canvas& canvas) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%05ld.png", host.framesWritten++);
+        if (!WriteFramePng(canvas, TheGame(), folder / name)) Say("frames: cannot write " + Absolute(folder / name));
+    };
+    Say("Writing a frame every " + std::to_string(*every) + " ticks to " + Absolute(folder));
+    return Outcome::Done;
+}
+
+Outcome Dump(HostConsole& host, const Args& args) {
+    if (args.size() != 2) return Outcome::WrongArguments;
+    auto& game = TheGame();
+    auto canvas = game.drawFrame();
+    std::ofstream out(args[1]);
+    if (game.server) {
+        for (std::size_t i = 0; i < game.server->balls.size(); ++i) {
+            auto* ball = game.server->balls[i].get();
+            if (!ball) continue;
+            Vector2F at = canvas->projection.project(ball->location);
+            int hostIndex = host.link && host.link->isJoined() ? host.link->hostIndexOf(ball->address()) : int(i);
+            out << "ball " << i << " " << hostIndex << " " << at.x << " " << at.y << " "
+                << canvas->projection.apparentRadius(ball->location, ball->radius) << "\n";
+        }
+    }
+    for (auto& call : canvas->calls) {
+        if (call.type == sim::DrawCall::Type::SetColor)
+            out << "color " << call.color.R << " " << call.color.G << " " << call.color.B << " " << call.color.A << "\n";
+        else
+            out << "line " << call.start.x << " " << call.start.y << " " << call.end.x << " " << call.end.y << "\n";
+    }
+    out.close();
+    // A full disk shows only once the text is flushed: the verdict comes after closing.
+    if (!out) return Refuse("dump: cannot write " + Absolute(args[1]));
+    Say("Frame dump written to " + Absolute(args[1]));
+    return Outcome::Done;
+}
+
+}  // namespace
+
+std::vector<ConsoleCommand> FrameCommands() {
+    return {
+        {"camera", "camera X Y Z PITCH YAW ROLL [FOV] | camera none",
+         "place the view camera (rotator units, 65536 a turn; FOV horizontal in degrees) or remove it", Camera},
+        {"canvas", "canvas W H", "size of the drawn frames in pixels", Canvas},
+        {"frame", "frame [FILE.png]", "draw one frame through every plugin's drawable, and write it as an image", Frame},
+        {"frames", "frames EVERY [FOLDER] | frames off",
+         "draw a frame every EVERY ticks (and write each into FOLDER), or stop", Frames},
+        {"dump", "dump FILE", "draw a frame and write as text where each ball is on it and every call drawn", Dump},
+    };
+}
+
+}  // namespace travenor::host

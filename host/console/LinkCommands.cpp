@@ -1,0 +1,74 @@
+// Console commands that act on the online link between host processes on this machine.
+#include <algorithm>
+
+#include "host/HostConsole.h"
+#include "host/MatchLink.h"
+#include "host/console/Arguments.h"
+
+namespace travenor::host {
+namespace {
+
+constexpr double kLinkWaitSeconds = 600;  // the longest a link command waits for other processes
+
+Outcome Open(HostConsole& host, const Args& args) {
+    const bool hosting = args[1] == "host";
+    if (args.size() != 3 && args.size() != 4) return Outcome::WrongArguments;
+    auto port = WholeArgument(args[2], "link: PORT", 0, 65535);
+    if (!port) return Outcome::Failed;
+    if (host.link) return Refuse("link: this game is linked already");
+    auto made = std::make_unique<MatchLink>();
+    std::string name = args.size() == 4 ? args[3] : (hosting ? "Host" : "Guest");
+    bool ok = hosting ? made->hostMatch(static_cast<std::uint16_t>(*port), name)
+                      : made->join(static_cast<std::uint16_t>(*port), name, 10);
+    if (!ok) return Outcome::Failed;
+    host.link = std::move(made);
+    return Outcome::Done;
+}
+
+Outcome Link(HostConsole& host, const Args& args) {
+    if (args.size() < 2) return Outcome::WrongArguments;
+    const std::string& verb = args[1];
+    if (verb == "host" || verb == "join") return Open(host, args);
+    if (!host.link) return Refuse("link: this game is not linked; use link host or link join first");
+    MatchLink& link = *host.link;
+    auto done = [](bool ok) { return ok ? Outcome::Done : Outcome::Failed; };
+    if (verb == "wait" && args.size() == 4) {
+        auto count = WholeArgument(args[2], "link wait: N", 0, 1000);
+        auto seconds = count ? NumberArgument(args[3], "link wait: SECONDS", 0, kLinkWaitSeconds) : std::nullopt;
+        return seconds ? done(link.waitForPlayers(*count, *seconds)) : Outcome::Failed;
+    }
+    if (verb == "follow" && args.size() == 3) {
+        if (!link.isJoined()) return Refuse("link follow: only a game that joined a match follows it");
+        auto seconds = NumberArgument(args[2], "link follow: SECONDS", 0, kLinkWaitSeconds);
+        return seconds ? done(link.follow(*seconds)) : Outcome::Failed;
+    }
+    if (verb == "pace" && args.size() == 3 && (args[2] == "on" || args[2] == "off")) {
+        link.setPace(args[2] == "on");
+        return Outcome::Done;
+    }
+    const bool hostOnly = verb == "bot" || verb == "say" || verb == "close";
+    if (hostOnly && !link.isHost()) return Refuse("link " + verb + ": only the match host can do that");
+    if (verb == "bot" && args.size() == 3) {
+        link.addBot(args[2]);
+        return Outcome::Done;
+    }
+    if (verb == "say" && args.size() >= 4) return done(link.say(args[2], JoinWords(args, 3)));
+    if (verb == "close" && args.size() == 2) {
+        link.close();
+        return Outcome::Done;
+    }
+    return Outcome::WrongArguments;
+}
+
+}  // namespace
+
+std::vector<ConsoleCommand> LinkCommands() {
+    return {
+        {"link",
+         "link host PORT [NAME] | link join PORT [NAME] | link wait N SECONDS | link bot NAME | link say NAME TEXT | "
+         "link follow SECONDS | link pace on|off | link close",
+         "online play between host processes on this machine (PORT 0: any free port)", Link},
+    };
+}
+
+}  // namespace travenor::host

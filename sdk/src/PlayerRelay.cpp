@@ -1,0 +1,11 @@
+#include "sim/Game.h"
+#include "travenor/PlayerRelayWrapper.h"
+
+using namespace travenor::sim;
+
+bool PlayerRelayWrapper::send(const std::string& text) const {
+    Game& game = CurrentGame();
+    if (!Find<Session>(session) || !game.relay) return false;
+    game.relay(session, text);
+    return true;
+}

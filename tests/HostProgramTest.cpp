@@ -1,0 +1,115 @@
+// The host program from outside: its command line, its exit status, standard input with hostile
+// lines, the built-in demo, and real-time play.
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+#include "tests/support/HostProgram.h"
+#include "tests/support/TemporaryFolder.h"
+
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+using testing_support::HostProgram;
+using testing_support::ProgramRun;
+using testing_support::TemporaryFolder;
+
+namespace {
+
+struct CommandLine {
+    std::string name;
+    std::string arguments;
+    int exitCode;
+    std::string out;  // what standard output starts with
+    std::string err;  // what standard error starts with
+};
+
+void PrintTo(const CommandLine& c, std::ostream* os) { *os << c.name; }
+
+class ProgramOptions : public testing::TestWithParam<CommandLine> {};
+
+}  // namespace
+
+TEST_P(ProgramOptions, AnswerAsDocumented) {
+    const CommandLine& c = GetParam();
+    ProgramRun run = HostProgram(c.arguments).run();
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+    EXPECT_THAT(run.out, StartsWith(c.out));
+    EXPECT_THAT(run.err, StartsWith(c.err));
+    if (c.err.empty()) {
+        EXPECT_THAT(run.err, IsEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostProgram, ProgramOptions,
+    testing::Values(
+        CommandLine{"help", "--help", 0, "usage: travenor-host [--folder DIR]", ""},
+        CommandLine{"unknown", "--frobnicate", 2, "", "travenor-host: unknown option \"--frobnicate\"\nusage:"},
+        CommandLine{"missing_folder", "--folder /nonexistent/host", 2, "",
+                    "travenor-host: no host folder /nonexistent/host\n"},
+        CommandLine{"folder_without_value", "--folder", 2, "", "travenor-host: --folder needs a value\n"},
+        CommandLine{"script_without_value", "--script", 2, "", "travenor-host: --script needs a value\n"},
+        CommandLine{"missing_script", "--script /nonexistent/a.cfg", 1,
+                    "exec: cannot run /nonexistent/a.cfg: no such file", ""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(HostProgram, ExitsNonZeroAfterAScriptWithAFailedLineWhoseLaterLinesStillRan) {
+    TemporaryFolder work("program");
+    std::ofstream(work / "bad.cfg") << "echo first\nmatch start balls 99\necho last\n";
+    std::ofstream(work / "good.cfg") << "echo fine\n";
+
+    ProgramRun run = HostProgram("--script bad.cfg --script good.cfg", "", "", work.path()).run();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "first\n"
+                       "match start: balls must be a whole number from 0 to 16, not \"99\"\n"
+                       "bad.cfg:2: failed: match start balls 99\n"
+                       "last\n"
+                       "fine\n");
+
+    EXPECT_EQ((HostProgram("--script good.cfg", "", "", work.path()).run().exitCode), 0);
+}
+
+// Lines a terminal or a pipe may carry; each is refused in one line and the console reads on.
+TEST(HostProgram, SurvivesHostileLinesOnStandardInput) {
+    std::string input = "echo start\n";
+    input += std::string("echo a\0b\n", 9);
+    input += "echo \xFF\xFE\n";
+    input += "echo " + std::string(10 << 20, 'z') + "\n";
+    input += "tick 99999999999999999999\n";
+    input += "exec /dev/stdin\n";
+    input += "echo end\n";
+    ProgramRun run = HostProgram("-i", input).run();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "start\n"
+                       "line refused: it holds a NUL byte\n"
+                       "line refused: it is not valid UTF-8\n"
+                       "line refused: 10485765 characters, at most 4096\n"
+                       "tick: N must be a whole number from 0 to 432000, not \"99999999999999999999\"\n"
+                       "exec: cannot run /dev/stdin: not a regular file\n"
+                       "end\n");
+}
+
+TEST(HostProgram, TheBuiltInDemoIsTheExampleScript) {
+    TemporaryFolder work("demo");
+    ProgramRun demo = HostProgram("--demo", "", "", work.path()).run();
+    ProgramRun script = HostProgram("--script " KORVANE_SOURCE_DIR "/examples/offline_match.cfg", "", "", work.path()).run();
+    EXPECT_EQ(demo.exitCode, 0) << demo.out;
+    EXPECT_EQ(script.exitCode, 0) << script.out;
+    EXPECT_THAT(demo.out, HasSubstr("[Korvane] shot taken at blue net "));
+    EXPECT_EQ(demo.out, script.out);
+}
+
+// Paced, the game runs while the console waits: a ball in flight moves with nobody typing "tick".
+TEST(HostProgram, PacedTheGameRunsWhileTheConsoleWaits) {
+    const std::string setUp = "match start balls 1\\nball 0 place 0 0 500\\nball 0 launch 0 1000 0\\n";
+    auto ballLine = [](const std::string& out) {
+        auto at = out.find("  ball 0 at (");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    ProgramRun paced = HostProgram("-i", "", "printf '" + setUp + "pace on\\n'; sleep 0.5; printf 'balls\\n'").run();
+    ProgramRun still = HostProgram("-i", "", "printf '" + setUp + "'; sleep 0.5; printf 'balls\\n'").run();
+    EXPECT_EQ(ballLine(still.out), "  ball 0 at (0.0, 0.0, 500.0) moving (0.0, 1000.0, 0.0)") << still.out;
+    ASSERT_THAT(ballLine(paced.out), StartsWith("  ball 0 at (0.0, ")) << paced.out;
+    EXPECT_NE(ballLine(paced.out), ballLine(still.out));
+}
