@@ -7,6 +7,7 @@
 #include "overlay/Frustum.h"
 #include "overlay/SphereOutline.h"
 #include "plugin/Korvane.h"
+#include "plugin/Log.h"
 #include "sim/Game.h"
 #include "tests/support/DirectKorvane.h"
 #include "tests/support/LiteralSphereOutline.h"
