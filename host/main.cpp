@@ -7,6 +7,7 @@
 
 #include "host/DemoScripts.h"
 #include "host/HostConsole.h"
+#include "host/window/LiveWindow.h"
 #include "sim/Game.h"
 
 namespace {
@@ -18,11 +19,12 @@ std::filesystem::path DefaultHostFolder() {
 }
 
 int Usage() {
-    std::cerr << "usage: travenor-host [--folder DIR] [--demo] [--script FILE]... [-i]\n"
+    std::cerr << "usage: travenor-host [--folder DIR] [--demo] [--script FILE]... [-i] [--window]\n"
                  "  --folder DIR   host folder holding plugins/ and packages/ (default: beside the program)\n"
                  "  --demo         play the built-in offline team ball match\n"
                  "  --script FILE  run a console script (may be given more than once)\n"
-                 "  -i             read console lines from standard input after the scripts\n";
+                 "  -i             read console lines from standard input after the scripts\n"
+                 "  --window       play live in a window instead (the scripts in real time)\n";
     return 2;
 }
 
@@ -30,7 +32,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::filesystem::path folder = DefaultHostFolder();
-    bool demo = false, interactive = false;
+    bool demo = false, interactive = false, window = false;
     std::vector<std::string> scripts;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
         else if (arg == "--demo") demo = true;
         else if (arg == "--script" && i + 1 < argc) scripts.push_back(argv[++i]);
         else if (arg == "-i") interactive = true;
+        else if (arg == "--window") window = true;
         else return Usage();
     }
     if (!demo && scripts.empty()) interactive = true;
@@ -45,6 +48,7 @@ int main(int argc, char** argv) {
     travenor::host::Host host(folder);
     // Line by line, also into a pipe: another process may be waiting for a line (a match host's port).
     travenor::sim::CurrentGame().console.sink = [](const std::string& line) { std::cout << line << std::endl; };
+    if (window) return travenor::host::RunLiveWindow(host, demo ? travenor::host::kOfflineDemoScript : "", scripts);
     if (demo) {
         std::istringstream script(travenor::host::kOfflineDemoScript);
         host.runLines(script);
