@@ -114,7 +114,9 @@ bool RgbImage::clip(double& x0, double& y0, double& x1, double& y1) const {
     if (t0 > t1) return false;
     x1 = x0 + t1 * dx, y1 = y0 + t1 * dy;
     x0 = x0 + t0 * dx, y0 = y0 + t0 * dy;
-    return true;
+    // Ends far beyond the picture cancel out to nonsense here; such a line is not drawn.
+    auto within = [](double v, int size) { return v >= -1 && v <= size; };
+    return within(x0, width_) && within(x1, width_) && within(y0, height_) && within(y1, height_);
 }
 
 }  // namespace travenor::host

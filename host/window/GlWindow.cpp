@@ -5,6 +5,8 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include <cstdlib>
+
 #include "host/RgbImage.h"
 
 namespace travenor::host {
@@ -37,7 +39,7 @@ std::unique_ptr<GlWindow> GlWindow::open(int width, int height, const std::strin
         return nullptr;
     }
     glfwMakeContextCurrent(window);
-    glfwSwapInterval(1);  // frames at the display's rate
+    glfwSwapInterval(std::getenv("TRAVENOR_NO_VSYNC") ? 0 : 1);  // frames at the display's rate
 
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGuiContext* gui = ImGui::CreateContext();

@@ -146,7 +146,7 @@ private:
 
         DrawStatusLine(game, {stats_.stepsPerSecond(), stats_.framesPerSecond(), timeScale_, paused_, camera_.describe()});
         plugins_.draw(host_.loader, window_->gui(), requests_);
-        console_.draw(game.console, requests_);
+        console_.draw(game.console, typedLines_);
         return drawables;
     }
 
@@ -157,12 +157,19 @@ private:
         screenshotFile_.clear();
     }
 
-    // Console lines from the panels and keys, outside any Dear ImGui frame, in the order asked.
+    // Console lines from the panels and keys, outside any Dear ImGui frame, in the order asked; a line
+    // typed into the console panel is echoed first, as a game console does.
     void runRequests() {
-        std::vector<std::string> lines;
-        lines.swap(requests_);
-        for (const std::string& line : lines) {
-            if (host_.quitRequested()) break;
+        std::vector<std::string> asked, typed;
+        asked.swap(requests_);
+        typed.swap(typedLines_);
+        for (const std::string& line : asked) {
+            if (host_.quitRequested()) return;
+            host_.execute(line);
+        }
+        for (const std::string& line : typed) {
+            if (host_.quitRequested()) return;
+            Say("] " + line);
             host_.execute(line);
         }
     }
@@ -236,7 +243,7 @@ private:
     PluginsPanel plugins_;
     ConsolePanel console_;
     FrameStats stats_;
-    std::vector<std::string> requests_;
+    std::vector<std::string> requests_, typedLines_;
     std::deque<std::function<void()>> typing_;
     std::string screenshotFile_;
     std::size_t ballsInView_ = 0;
