@@ -19,8 +19,8 @@ double Median(const std::deque<T>& frames, Pick pick) {
 
 }  // namespace
 
-void FrameStats::add(double endedAt, double frameSeconds, double drawableSeconds, long gameTicks) {
-    frames_.push_back({endedAt, frameSeconds, drawableSeconds, gameTicks});
+void FrameStats::add(double startedAt, double endedAt, double drawableSeconds, long gameTicks) {
+    frames_.push_back({startedAt, endedAt, drawableSeconds, gameTicks});
     while (frames_.size() > 2 && frames_.front().endedAt < endedAt - kWindowSeconds) frames_.pop_front();
 }
 
@@ -32,16 +32,16 @@ double FrameStats::framesPerSecond() const {
 
 double FrameStats::stepsPerSecond() const {
     if (frames_.size() < 2) return 0;
-    const double span = frames_.back().endedAt - frames_.front().endedAt;
+    const double span = frames_.back().startedAt - frames_.front().startedAt;
     return span > 0 ? (frames_.back().ticks - frames_.front().ticks) / span : 0;
 }
 
-double FrameStats::medianFrameSeconds() const { return Median(frames_, [](const Frame& f) { return f.seconds; }); }
+double FrameStats::medianFrameSeconds() const { return Median(frames_, [](const Frame& f) { return f.endedAt - f.startedAt; }); }
 double FrameStats::medianDrawableSeconds() const { return Median(frames_, [](const Frame& f) { return f.drawables; }); }
 
 double FrameStats::drawableShare() const {
     double total = 0, drawables = 0;
-    for (auto& f : frames_) total += f.seconds, drawables += f.drawables;
+    for (auto& f : frames_) total += f.endedAt - f.startedAt, drawables += f.drawables;
     return total > 0 ? drawables / total : 0;
 }
 

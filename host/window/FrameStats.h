@@ -9,9 +9,9 @@ namespace travenor::host {
 
 class FrameStats {
 public:
-    // One finished frame: when it ended, how long it took, how much of that the drawables took,
-    // and the game's tick count after it.
-    void add(double endedAt, double frameSeconds, double drawableSeconds, long gameTicks);
+    // One finished frame: when it started and ended, how long its drawables took, and the game's
+    // tick count after it (the game catches up to the frame's start).
+    void add(double startedAt, double endedAt, double drawableSeconds, long gameTicks);
 
     double framesPerSecond() const;
     double stepsPerSecond() const;
@@ -21,7 +21,7 @@ public:
     std::size_t frames() const { return frames_.size(); }
 
 private:
-    struct Frame { double endedAt, seconds, drawables; long ticks; };
+    struct Frame { double startedAt, endedAt, drawables; long ticks; };
     std::deque<Frame> frames_;
 };
 

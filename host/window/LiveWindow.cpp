@@ -74,7 +74,7 @@ public:
             const double start = window_->now();
             const double elapsed = std::min(start - last, 0.25);
             last = start;
-            script_.play(host_, TheGame().ticks);
+            script_.play(host_, TheGame().ticks, [this] { return !screenshotFile_.empty() || !typing_.empty(); });
             advanceGame(elapsed);
             feedTypedInput();
             window_->beginFrame();
@@ -84,7 +84,8 @@ public:
             if (!screenshotFile_.empty()) writeScreenshot();
             window_->present();
             runRequests();
-            stats_.add(window_->now(), window_->now() - start, drawables, TheGame().ticks);
+            const double end = window_->now();
+            stats_.add(start, end, drawables, TheGame().ticks);
         }
     }
 
@@ -187,7 +188,8 @@ private:
     void type(const std::string& text) {
         if (!console_.open) console_.toggle();
         GLFWwindow* window = window_->handle();
-        typing_.push_back([] {});  // the console's input line takes the focus first
+        // The console's input line takes the focus over the next frames first.
+        for (int frame = 0; frame < 3; ++frame) typing_.push_back([] {});
         typing_.push_back([window, text] {
             for (unsigned char c : text) ImGui_ImplGlfw_CharCallback(window, c);
         });

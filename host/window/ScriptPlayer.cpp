@@ -32,8 +32,8 @@ void ScriptPlayer::add(std::istream& lines) {
     while (std::getline(lines, line)) lines_.push_back(line);
 }
 
-void ScriptPlayer::play(Host& host, long gameTicks) {
-    while (!lines_.empty() && gameTicks >= resumeAt_ && !host.quitRequested()) {
+void ScriptPlayer::play(Host& host, long gameTicks, const std::function<bool()>& holdForFrames) {
+    while (!lines_.empty() && gameTicks >= resumeAt_ && !host.quitRequested() && !holdForFrames()) {
         std::string line = std::move(lines_.front());
         lines_.pop_front();
         if (auto ticks = TicksTaken(line)) {

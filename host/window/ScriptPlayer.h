@@ -2,6 +2,7 @@
 // "tick" take their time on the game clock instead of running the game ahead at once.
 #pragma once
 #include <deque>
+#include <functional>
 #include <istream>
 #include <string>
 
@@ -14,7 +15,9 @@ public:
     void add(std::istream& lines);
     bool finished() const { return lines_.empty(); }
     // Runs lines until one makes the script wait, the script ends or the host is asked to quit.
-    void play(Host& host, long gameTicks);
+    // While holdForFrames answers true (a screenshot or typing under way), the next line waits for
+    // the frames that finish it.
+    void play(Host& host, long gameTicks, const std::function<bool()>& holdForFrames);
 
 private:
     std::deque<std::string> lines_;
