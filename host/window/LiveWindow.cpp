@@ -97,7 +97,10 @@ private:
         } else {
             pending_ += elapsed * timeScale_;
             int steps = 0;
-            while (pending_ >= sim::Game::kStepSeconds && steps < kMaxStepsPerFrame && !host_.quitRequested()) {
+            // A waiting script goes on at exactly its tick: the game does not run past it in this frame.
+            auto scriptWaits = [&] { return !script_.finished() && game.ticks >= script_.resumesAt(); };
+            while (pending_ >= sim::Game::kStepSeconds && steps < kMaxStepsPerFrame && !host_.quitRequested() &&
+                   !scriptWaits()) {
                 game.tick();
                 pending_ -= sim::Game::kStepSeconds;
                 ++steps;

@@ -14,6 +14,7 @@ class ScriptPlayer {
 public:
     void add(std::istream& lines);
     bool finished() const { return lines_.empty(); }
+    long resumesAt() const { return resumeAt_; }         // the game tick a waiting script goes on at
     // Runs lines until one makes the script wait, the script ends or the host is asked to quit.
     // While holdForFrames answers true (a screenshot or typing under way), the next line waits for
     // the frames that finish it.
