@@ -91,6 +91,7 @@ protected:
             "wait 0.5\n"
             "balls\n"
             "window type match end\n"
+            "window type echo back`quote\n"
             "wait 0.3\n"
             "balls\n"
             "stats\n"
@@ -163,6 +164,7 @@ TEST_F(LiveWindowTest, TheGameRunsOnItsOwnAndATypedLineRunsAsFromStandardInput) 
     ASSERT_NE(typed, session_->out.end());
     EXPECT_THAT(std::vector<std::string>(typed, session_->out.end()),
                 testing::IsSupersetOf({"Match ended", "balls: no match is running"}));
+    EXPECT_TRUE(Said("] echo backquote"));               // the key that toggles the panel types nothing
 }
 
 TEST_F(LiveWindowTest, StatsGiveFramesAndTheDrawablesShare) {

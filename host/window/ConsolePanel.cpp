@@ -16,6 +16,8 @@ int ConsolePanel::OnInputEvent(ImGuiInputTextCallbackData* data) {
     auto* panel = static_cast<ConsolePanel*>(data->UserData);
     if (data->EventFlag == ImGuiInputTextFlags_CallbackHistory)
         panel->recall(data->EventKey == ImGuiKey_UpArrow ? -1 : 1, data);
+    // The backquote opens and closes the panel; it is never part of a line.
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter) return data->EventChar == '`';
     return 0;
 }
 
@@ -56,7 +58,8 @@ void ConsolePanel::draw(const sim::Console& console, std::vector<std::string>& r
     ImGui::SetNextItemWidth(-1);
     if (focusInput_) ImGui::SetKeyboardFocusHere();
     focusInput_ = false;
-    const ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackHistory;
+    const ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackHistory |
+                                      ImGuiInputTextFlags_CallbackCharFilter;
     if (ImGui::InputText("##line", input_, sizeof input_, flags, &ConsolePanel::OnInputEvent, this)) {
         std::string line = input_;
         input_[0] = '\0';
