@@ -3,10 +3,17 @@
 #pragma once
 #include <filesystem>
 
+#include "host/SceneView.h"
 #include "sim/Game.h"
 
 namespace travenor::host {
 
+class RgbImage;
+
+inline constexpr Rgb kFieldGreen{24, 64, 32};
+inline constexpr Rgb kBallGrey{150, 150, 150};
+
+void DrawFrame(const sim::Canvas& canvas, const sim::Game& game, RgbImage& image);
 bool WriteFramePng(const sim::Canvas& canvas, const sim::Game& game, const std::filesystem::path& file);
 
 }  // namespace travenor::host

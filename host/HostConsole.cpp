@@ -35,9 +35,15 @@ HostConsole::HostConsole(std::filesystem::path hostFolder) {
     game.hostFolder = std::move(hostFolder);
     game.console.historyLimit = limits::kHistoryLines;
     for (auto group : {PluginCommands, MatchCommands, FrameCommands, LinkCommands, ScriptCommands})
-        commands_.add(group());
-    for (const ConsoleCommand* command : commands_.all())
-        game.console.addHostCommand(command->name, [this, command](const Args& args) {
+        addCommands(group());
+}
+
+void HostConsole::addCommands(std::vector<ConsoleCommand> commands) {
+    std::vector<std::string> names;
+    for (auto& command : commands) names.push_back(command.name);
+    commands_.add(std::move(commands));
+    for (auto& name : names)
+        TheGame().console.addHostCommand(name, [this, command = commands_.find(name)](const Args& args) {
             // A plugin's own command failing is shown in its name; it fails no line the user gave.
             if (!runCommand(*command, args) && TheGame().console.issuer().empty()) lineFailed_ = true;
         });

@@ -36,6 +36,7 @@ public:
     void requestQuit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
     const CommandTable& commands() const { return commands_; }
+    void addCommands(std::vector<ConsoleCommand> commands);  // e.g. a window's; a command of the same name is replaced
 
     // "pace on": ticks follow the wall clock, also while the console waits for a line.
     void setPaced(bool paced);

@@ -8,22 +8,25 @@
 
 #include "host/DemoScripts.h"
 #include "host/HostConsole.h"
+#include "host/window/LiveWindow.h"
 #include "sim/Game.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: travenor-host [--folder DIR] [--demo] [--script FILE]... [-i]\n"
+    "usage: travenor-host [--folder DIR] [--demo] [--script FILE]... [-i] [--window]\n"
     "  --folder DIR   host folder holding plugins/ and packages/ (default: travenor/ beside the program)\n"
     "  --demo         play the built-in offline team ball match (examples/offline_match.cfg)\n"
     "  --script FILE  run a console script (may be given more than once); exits 1 when any line failed\n"
     "  -i             read console lines from standard input after the scripts\n"
+    "  --window       play live in a window instead (the scripts in real time)\n"
     "  --help         print this and exit\n";
 
 struct Options {
     std::filesystem::path folder;
     bool demo = false;
     bool interactive = false;
+    bool window = false;
     std::vector<std::string> scripts;
 };
 
@@ -59,6 +62,8 @@ std::variant<Options, int> ParseOptions(int argc, char** argv) {
             options.demo = true;
         } else if (arg == "-i") {
             options.interactive = true;
+        } else if (arg == "--window") {
+            options.window = true;
         } else {
             return fail("unknown option \"" + arg + "\"");
         }
@@ -77,6 +82,9 @@ int main(int argc, char** argv) {
     travenor::host::HostConsole host(options.folder);
     // Line by line, also into a pipe: another process may be waiting for a line (a match host's port).
     travenor::sim::CurrentGame().console.sink = [](const std::string& line) { std::cout << line << std::endl; };
+    if (options.window)
+        return travenor::host::RunLiveWindow(host, options.demo ? travenor::host::kOfflineDemoScript : "",
+                                             options.scripts);
     bool ok = true;
     if (options.demo) {
         std::istringstream script(travenor::host::kOfflineDemoScript);

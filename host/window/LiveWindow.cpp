@@ -1,0 +1,294 @@
+#include "host/window/LiveWindow.h"
+
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+
+#include "host/RgbImage.h"
+#include "host/SceneView.h"
+#include "host/window/CameraControls.h"
+#include "host/window/ConsolePanel.h"
+#include "host/window/FrameStats.h"
+#include "host/window/GlWindow.h"
+#include "host/window/PluginsPanel.h"
+#include "host/window/SceneRenderer.h"
+#include "host/window/ScriptPlayer.h"
+#include "host/window/StatusLine.h"
+#include "sim/Game.h"
+#include "sim/Physics.h"
+
+namespace travenor::host {
+namespace {
+
+constexpr int kMaxStepsPerFrame = 30;                    // a quarter second; a slower frame drops the rest
+constexpr double kLaunchSpeed = 3000;
+
+sim::Game& TheGame() { return sim::CurrentGame(); }
+void Say(const std::string& line) { TheGame().console.log(line); }
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The console line that sends ball `index` from where it is toward the middle of a net's mouth.
+std::optional<std::string> LaunchAtNet(const sim::Game& game, int index, float netY) {
+    if (!game.server || index >= static_cast<int>(game.server->balls.size()) || !game.server->balls[index]) {
+        Say("launch: the match has no ball " + std::to_string(index));
+        return std::nullopt;
+    }
+    const Vector at = game.server->balls[index]->location;
+    const double dx = -at.x, dy = netY - at.y, length = std::hypot(dx, dy);
+    if (!(length > 1)) return std::nullopt;
+    char line[128];
+    std::snprintf(line, sizeof line, "ball %d launch %.1f %.1f 0", index, dx / length * kLaunchSpeed,
+                  dy / length * kLaunchSpeed);
+    return line;
+}
+
+class LiveSession {
+public:
+    LiveSession(HostConsole& host, std::unique_ptr<GlWindow> window, ScriptPlayer script)
+        : script_(std::move(script)), host_(host), window_(std::move(window)) {
+        registerCommands();
+    }
+    ~LiveSession() {
+        // The commands outlive the window in the console; they say so instead of reaching for it.
+        auto commands = windowCommands();
+        for (auto& command : commands)
+            command.run = [name = command.name](HostConsole&, const Args&) {
+                Say(name + ": no window is open");
+                return Outcome::Failed;
+            };
+        host_.addCommands(std::move(commands));
+    }
+
+    void run() {
+        double last = window_->now();
+        while (!window_->closeRequested() && !host_.quitRequested()) {
+            const double start = window_->now();
+            const double elapsed = std::min(start - last, 0.25);
+            last = start;
+            script_.play(host_, TheGame().ticks, [this] { return !screenshotFile_.empty() || !typing_.empty(); });
+            advanceGame(elapsed);
+            feedTypedInput();
+            window_->beginFrame();
+            handleKeys(elapsed);
+            const double drawables = drawFrame();
+            window_->render();
+            if (!screenshotFile_.empty()) writeScreenshot();
+            window_->present();
+            runRequests();
+            const double end = window_->now();
+            stats_.add(start, end, drawables, TheGame().ticks);
+        }
+    }
+
+private:
+    void advanceGame(double elapsed) {
+        auto& game = TheGame();
+        if (paused_) {
+            pending_ = 0;
+        } else {
+            pending_ += elapsed * timeScale_;
+            int steps = 0;
+            // A waiting script goes on at exactly its tick: the game does not run past it in this frame.
+            auto scriptWaits = [&] { return !script_.finished() && game.ticks >= script_.resumesAt(); };
+            while (pending_ >= sim::Game::kStepSeconds && steps < kMaxStepsPerFrame && !host_.quitRequested() &&
+                   !scriptWaits()) {
+                game.tick();
+                pending_ -= sim::Game::kStepSeconds;
+                ++steps;
+            }
+            if (steps == kMaxStepsPerFrame) pending_ = 0;
+        }
+        if (stepOnce_) game.tick();
+        stepOnce_ = false;
+    }
+
+    void handleKeys(double elapsed) {
+        const ImGuiIO& io = ImGui::GetIO();
+        auto pressed = [](int key) { return ImGui::IsKeyPressed(key, false); };
+        if (pressed(GLFW_KEY_GRAVE_ACCENT)) console_.toggle();
+        if (pressed(GLFW_KEY_F2)) plugins_.open = !plugins_.open;
+        if (!io.WantCaptureKeyboard) {
+            if (pressed(GLFW_KEY_P)) paused_ = !paused_;
+            if (pressed(GLFW_KEY_N)) paused_ = true, stepOnce_ = true;
+            if (pressed(GLFW_KEY_LEFT_BRACKET)) timeScale_ = std::max(timeScale_ / 2, 0.125);
+            if (pressed(GLFW_KEY_RIGHT_BRACKET)) timeScale_ = std::min(timeScale_ * 2, 4.0);
+            if (pressed(GLFW_KEY_F)) camera_.followNext(TheGame());
+            using P = sim::Pitch;
+            if (pressed(GLFW_KEY_B))
+                if (auto line = LaunchAtNet(TheGame(), 0, -P::kEndWallY)) requests_.push_back(*line);
+            if (pressed(GLFW_KEY_O))
+                if (auto line = LaunchAtNet(TheGame(), 1, P::kEndWallY)) requests_.push_back(*line);
+        }
+        if (!io.WantCaptureMouse) camera_.scroll(io.MouseWheel);
+        camera_.update(window_->handle(), !io.WantCaptureKeyboard, !io.WantCaptureMouse, TheGame(), elapsed);
+    }
+
+    // The game's frame through every plugin's drawable, then the view and the panels; returns the
+    // time the drawables took.
+    double drawFrame() {
+        auto& game = TheGame();
+        const Vector2 size = window_->framebufferSize();
+        if (size.x > 0 && size.y > 0) game.canvasSize = size;
+        const auto before = std::chrono::steady_clock::now();
+        auto canvas = game.drawFrame();
+        const double drawables = Seconds(std::chrono::steady_clock::now() - before);
+        // drawFrame runs plugin code, which may have switched the current context.
+        ImGui::SetCurrentContext(window_->gui());
+        const SceneView scene = ViewScene(*canvas, game);
+        ballsInView_ = scene.balls.size();
+        const float scale = game.canvasSize.x > 0 ? ImGui::GetIO().DisplaySize.x / game.canvasSize.x : 1.0f;
+        DrawSceneView(*ImGui::GetBackgroundDrawList(), scene, *canvas, scale);
+
+        DrawStatusLine(game, {stats_.stepsPerSecond(), stats_.framesPerSecond(), timeScale_, paused_, camera_.describe()});
+        plugins_.draw(host_.loader, window_->gui(), requests_);
+        console_.draw(game.console, typedLines_);
+        return drawables;
+    }
+
+    void writeScreenshot() {
+        const RgbImage image = window_->readBackBuffer();
+        if (image.writePng(screenshotFile_)) Say("Screenshot written to " + screenshotFile_);
+        else Say("screenshot: cannot write " + screenshotFile_);
+        screenshotFile_.clear();
+    }
+
+    // Console lines from the panels and keys, outside any Dear ImGui frame, in the order asked; a line
+    // typed into the console panel is echoed first, as a game console does.
+    void runRequests() {
+        std::vector<std::string> asked, typed;
+        asked.swap(requests_);
+        typed.swap(typedLines_);
+        for (const std::string& line : asked) {
+            if (host_.quitRequested()) return;
+            host_.execute(line);
+        }
+        for (const std::string& line : typed) {
+            if (host_.quitRequested()) return;
+            Say("] " + line);
+            host_.execute(line);
+        }
+    }
+
+    // Text a script asked to type: characters, then Enter pressed and released, each step in its
+    // own frame, through the same backend calls GLFW's events take.
+    void feedTypedInput() {
+        if (typing_.empty()) return;
+        ImGui::SetCurrentContext(window_->gui());
+        auto step = std::move(typing_.front());
+        typing_.pop_front();
+        step();
+    }
+
+    void type(const std::string& text) {
+        if (!console_.open) console_.toggle();
+        GLFWwindow* window = window_->handle();
+        // The console's input line takes the focus over the next frames first.
+        for (int frame = 0; frame < 3; ++frame) typing_.push_back([] {});
+        typing_.push_back([window, text] {
+            for (unsigned char c : text) ImGui_ImplGlfw_CharCallback(window, c);
+        });
+        typing_.push_back([window] { ImGui_ImplGlfw_KeyCallback(window, GLFW_KEY_ENTER, 0, GLFW_PRESS, 0); });
+        typing_.push_back([window] { ImGui_ImplGlfw_KeyCallback(window, GLFW_KEY_ENTER, 0, GLFW_RELEASE, 0); });
+    }
+
+    std::string statsLine() const {
+        const Vector2 size = window_->framebufferSize();
+        std::string plugins;
+        for (auto& name : host_.loader.loadedNames()) plugins += (plugins.empty() ? "" : ", ") + name;
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "stats: %dx%d, plugins [%s], %zu balls in view: %.1f frames/s (median frame %.3f ms); plugin "
+                      "drawables median %.3f ms, %.2f%% of frame time; %.1f physics steps/s over %zu frames",
+                      size.x, size.y, plugins.c_str(), ballsInView_, stats_.framesPerSecond(),
+                      stats_.medianFrameSeconds() * 1e3, stats_.medianDrawableSeconds() * 1e3,
+                      stats_.drawableShare() * 100, stats_.stepsPerSecond(), stats_.frames());
+        return text;
+    }
+
+    void registerCommands() { host_.addCommands(windowCommands()); }
+
+    std::vector<ConsoleCommand> windowCommands() {
+        return {
+            {"screenshot", "screenshot FILE.png", "write the window's image after its next frame",
+             [this](HostConsole&, const Args& args) {
+                 if (args.size() != 2) return Outcome::WrongArguments;
+                 screenshotFile_ = args[1];
+                 return Outcome::Done;
+             }},
+            {"stats", "stats", "frames a second and the plugin drawables' share of a frame",
+             [this](HostConsole&, const Args&) {
+                 Say(statsLine());
+                 return Outcome::Done;
+             }},
+            {"window", "window plugins | window console | window type TEXT | window pages",
+             "toggle a panel, type a line into the console panel, or print each settings page shown",
+             [this](HostConsole&, const Args& args) {
+                 if (args.size() == 2 && args[1] == "plugins") {
+                     plugins_.open = !plugins_.open;
+                 } else if (args.size() == 2 && args[1] == "console") {
+                     console_.toggle();
+                 } else if (args.size() >= 3 && args[1] == "type") {
+                     std::string text = args[2];
+                     for (std::size_t i = 3; i < args.size(); ++i) text += " " + args[i];
+                     type(text);
+                 } else if (args.size() == 2 && args[1] == "pages") {
+                     for (auto& [name, text] : plugins_.pageText()) Say("Page \"" + name + "\" shows: " + text);
+                 } else {
+                     return Outcome::WrongArguments;
+                 }
+                 return Outcome::Done;
+             }},
+        };
+    }
+
+    ScriptPlayer script_;
+    HostConsole& host_;
+    std::unique_ptr<GlWindow> window_;
+    CameraControls camera_;
+    PluginsPanel plugins_;
+    ConsolePanel console_;
+    FrameStats stats_;
+    std::vector<std::string> requests_, typedLines_;
+    std::deque<std::function<void()>> typing_;
+    std::string screenshotFile_;
+    std::size_t ballsInView_ = 0;
+    double pending_ = 0, timeScale_ = 1;
+    bool paused_ = false, stepOnce_ = false;
+};
+
+}  // namespace
+
+int RunLiveWindow(HostConsole& host, const std::string& builtInScript, const std::vector<std::string>& scriptFiles) {
+    ScriptPlayer script;
+    std::istringstream builtIn(builtInScript);
+    script.add(builtIn);
+    for (const std::string& file : scriptFiles) {
+        std::ifstream in(file);
+        if (!in) {
+            Say("exec: cannot read " + file);
+            return 1;
+        }
+        script.add(in);
+    }
+    std::string error;
+    auto window = GlWindow::open(kWindowWidth, kWindowHeight, "Travenor host", error);
+    if (!window) {
+        std::cerr << "travenor-host: --window: " << error << std::endl;
+        return 1;
+    }
+    LiveSession session(host, std::move(window), std::move(script));
+    session.run();
+    return 0;
+}
+
+}  // namespace travenor::host
