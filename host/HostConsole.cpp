@@ -179,18 +179,7 @@ void Host::registerCommands() {
             if (!std::filesystem::is_directory(package, error)) return Say("trv_install: no package " + args[1]);
             Say("trv_install: installing package " + args[1]);
             // An installer finishes later; the package's plugins load on the next tick.
-            TheGame().afterTicks(1, [this, package] {
-                std::error_code copyError;
-                auto plugins = TheGame().hostFolder / "plugins";
-                std::filesystem::create_directories(plugins, copyError);
-                for (auto& entry : std::filesystem::directory_iterator(package, copyError)) {
-                    if (entry.path().extension() != ".dll") continue;
-                    std::filesystem::copy_file(entry.path(), plugins / entry.path().filename(),
-                                               std::filesystem::copy_options::overwrite_existing, copyError);
-                    if (copyError) return Say("trv_install: cannot install " + entry.path().string());
-                    if (!loader.isLoaded(entry.path().stem())) loader.load(entry.path().stem());
-                }
-            });
+            TheGame().afterTicks(1, [this, package] { loader.installPackage(package); });
         });
 
     add("match", "match start [online] [playlist N] [balls N] [cars N], match end: set up or end a match",

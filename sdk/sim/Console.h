@@ -49,10 +49,13 @@ public:
 
     void log(const std::string& line);                   // one console line: history and sink
     void execute(const std::string& line);               // run one console line now
-    void enqueue(const std::string& line);               // run at the next runQueued, as issued by a plugin
+    void enqueue(const std::string& line, Owner owner = 0);  // run at the next runQueued, as issued by a plugin
     void runQueued();                                    // run what was queued before this call
 
-    void dropOwner(Owner owner);                         // forget every registration of that session
+    // Forgets every registration and queued line of that session. Variables are keyed by name, as in
+    // a game console: other plugins' listeners and bindings on a variable of that session wait for a
+    // variable of the same name to be registered again, and attach to it.
+    void dropOwner(Owner owner);
 
     Sink sink;                                           // where lines go besides the history
     std::vector<std::string> history;                    // every logged line, oldest first
@@ -64,7 +67,11 @@ private:
     std::map<std::string, std::unique_ptr<CVar>> cvars_;
     std::map<std::string, std::shared_ptr<Notifier>> notifiers_;
     std::map<std::string, Command> hostCommands_;
-    std::deque<std::string> queue_;
+    struct Queued { Owner owner; std::string line; };
+    struct Parked { std::vector<std::shared_ptr<CVar::Listener>> listeners; std::vector<CVar::Binding> bindings; };
+    std::deque<Queued> queue_;
+    std::map<std::string, Parked> parked_;            // listeners and bindings waiting for their variable
+    std::vector<Owner> droppedDuringRun_;             // sessions dropped while queued lines run
 };
 
 // Splits a console line into words; double quotes group words, a backslash escapes the next character.
