@@ -2,6 +2,8 @@
 // checked after every step.
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
+#include <optional>
 
 #include "validator/Chaos.h"
 #include "validator/Sandbox.h"
@@ -10,12 +12,16 @@
 namespace travenor::validator {
 namespace {
 
-// Loads the companion (when there is one) and the plugin; false with the reason otherwise.
-bool LoadWithCompanion(Sandbox& box, const RunContext& context, std::string& why) {
+// Loads the companion (when there is one) and the plugin, and names what the plugin registered of
+// the given kinds. An outcome when the test cannot or need not run.
+std::optional<Outcome> Prepare(Sandbox& box, const RunContext& context, std::initializer_list<const char*> kinds,
+                               std::vector<std::string>& names, const char* nothingToCheck) {
     if (box.hasCompanion() && context.plugin != kCompanionName) box.load(kCompanionName);
-    if (box.load(context.plugin)) return true;
-    why = "load failed: " + box.lastLine();
-    return false;
+    if (!box.load(context.plugin)) return Fail("load failed: " + box.lastLine());
+    for (const char* kind : kinds)
+        for (auto& name : box.registered(context.plugin, kind)) names.push_back(name);
+    if (kinds.size() > 0 && names.empty()) return Pass(std::string("nothing to check: ") + nothingToCheck);
+    return std::nullopt;
 }
 
 std::string ClassOf(Sandbox& box, const std::string& plugin) {
@@ -100,8 +106,8 @@ std::size_t LinesDrawn(sim::Game& game) {
 Outcome GameStateChaos(const RunContext& context) {
     Sandbox box(context);
     Chaos chaos(context.seed);
-    std::string why;
-    if (!LoadWithCompanion(box, context, why)) return Fail(why);
+    std::vector<std::string> none;
+    if (auto early = Prepare(box, context, {}, none, "")) return *early;
     const int steps = 300 * context.strictness;
     std::size_t lines = 0;
     for (int step = 1; step <= steps; ++step) {
@@ -118,11 +124,10 @@ Outcome GameStateChaos(const RunContext& context) {
 Outcome ConsoleChaos(const RunContext& context) {
     Sandbox box(context);
     Chaos chaos(context.seed);
-    std::string why;
-    if (!LoadWithCompanion(box, context, why)) return Fail(why);
-    std::vector<std::string> names = box.registered(context.plugin, "registerNotifier");
-    for (auto& name : box.registered(context.plugin, "registerCvar")) names.push_back(name);
-    if (names.empty()) return Pass("nothing to check: it registers no console command or variable");
+    std::vector<std::string> names;
+    if (auto early = Prepare(box, context, {"registerNotifier", "registerCvar"}, names,
+                             "it registers no console command or variable"))
+        return *early;
     const int steps = 200 * context.strictness;
     for (int step = 1; step <= steps; ++step) {
         if (chaos.chance(10)) ChangeGameState(box.game(), chaos);
@@ -144,10 +149,9 @@ Outcome ConsoleChaos(const RunContext& context) {
 Outcome MessageChaos(const RunContext& context) {
     Sandbox box(context);
     Chaos chaos(context.seed);
-    std::string why;
-    if (!LoadWithCompanion(box, context, why)) return Fail(why);
-    std::vector<std::string> heard = box.registered(context.plugin, "addOnValueChanged");
-    if (heard.empty()) return Pass("nothing to check: it listens to no console variable");
+    std::vector<std::string> heard;
+    if (auto early = Prepare(box, context, {"addOnValueChanged"}, heard, "it listens to no console variable"))
+        return *early;
     const std::string ownClass = ClassOf(box, context.plugin);
     const int steps = 200 * context.strictness;
     auto& game = box.game();

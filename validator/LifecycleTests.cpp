@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <map>
+#include <sstream>
 
 #include "validator/Chaos.h"
 #include "validator/Sandbox.h"
@@ -21,7 +21,9 @@ bool StillMapped(const std::filesystem::path& library) {
 
 std::string Bytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
 // Some play: a match now and then, ticks, frames.

@@ -1,27 +1,27 @@
-// A fuzzer with faults planted on purpose, built only to show that fuzz/run-all fails on each kind:
-// an input starting with "crash" dereferences null, "leak" loses memory, "overflow" overflows an int.
+// A fuzzer with faults planted on purpose, built only to show that fuzz/run-all fails on each kind.
+// PLANTED_FAULT picks the fault every input meets: "crash" dereferences null, "leak" loses memory,
+// "overflow" overflows an int; unset, the fuzzer finds nothing.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
 volatile int* sink;
-}
+const std::string fault = std::getenv("PLANTED_FAULT") ? std::getenv("PLANTED_FAULT") : "";
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string input(reinterpret_cast<const char*>(data), size);
-    if (input.starts_with("crash")) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t size) {
+    if (fault == "crash") {
         sink = nullptr;
         return *sink;
     }
-    if (input.starts_with("leak")) {
-        sink = static_cast<int*>(std::malloc(64));
-        sink = nullptr;
+    if (fault == "leak") {
+        auto* lost = static_cast<volatile char*>(std::malloc(64 + size));
+        lost[0] = 1;
     }
-    if (input.starts_with("overflow")) {
+    if (fault == "overflow") {
         int big = 0x7fffffff;
-        big += static_cast<int>(size);
+        big += static_cast<int>(size) + 1;
         return big == 0;
     }
     return 0;
