@@ -48,7 +48,7 @@ TEST(Validator, PassesKorvaneAndSaysHowToReplay) {
 struct BrokenCase {
     const char* plugin;
     const char* test;
-    const char* sentence;     // part of the failing test's sentence
+    const char* sentence;     // a pattern in the failing test's sentence
     bool needsSanitizer;
 };
 
@@ -62,16 +62,20 @@ TEST_P(BrokenPlugin, FailsWithASentenceNamingTheFault) {
     ValidatorRun run = Validate(std::string(c.plugin) + " " + kBroken + " --strictness 2 --seed 3 --test " + c.test);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_THAT(run.output, HasSubstr(std::string("FAIL ") + c.test)) << run.output;
-    EXPECT_THAT(run.output, HasSubstr(c.sentence)) << run.output;
+    EXPECT_THAT(run.output, ContainsRegex(c.sentence)) << run.output;
     EXPECT_EQ(run.lastLine(), "0 passed, 1 failed");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Validator, BrokenPlugin,
     testing::Values(
-        BrokenCase{"LeakingDeleteMe", "load-unload", "its deleteMe left the plugin object alive (leaked)", false},
+        BrokenCase{"LeakingDeleteMe", "load-unload", "its deleteMe left the plugin object alive \\(leaked\\)", false},
         BrokenCase{"NonFiniteLine", "game-state-chaos", "it drew a line with a non-finite coordinate", false},
-        BrokenCase{"CrashInMatch", "game-state-chaos", "test game-state-chaos crashed with signal 11 (SIGSEGV)", false},
+        // A sanitized build catches the fault itself and reports it before the process ends.
+        BrokenCase{"CrashInMatch", "game-state-chaos",
+                   "test game-state-chaos (crashed with signal 11 \\(SIGSEGV\\)|stopped with exit status 1 before it "
+                   "finished: a sanitizer report)",
+                   false},
         BrokenCase{"TimerIntoFreedMemory", "unload-mid-match", "a sanitizer report", true}),
     [](const auto& info) { return std::string(info.param.plugin); });
 
