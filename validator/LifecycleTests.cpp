@@ -160,6 +160,11 @@ Outcome InstallerBesideLoadedPlugins(const RunContext& context) {
     if (!box.load(context.plugin)) return Fail("load failed: " + box.lastLine());
     std::map<std::string, std::string> libraries;
     for (auto& name : box.host().loader.loadedNames()) libraries[name] = Bytes(box.libraryOf(name));
+    // Each package's library made to differ from the installed one, as an update would: written over
+    // a loaded plugin's file, it would change the image under the running plugin.
+    for (auto& package : packages)
+        for (auto& entry : std::filesystem::directory_iterator(box.folder() / "packages" / package, error))
+            if (entry.path().extension() == ".dll") std::ofstream(entry.path(), std::ios::app | std::ios::binary) << "update";
     for (auto& package : packages)
         for (int twice = 0; twice < 2; ++twice) box.host().execute("trv_install " + package);
     box.game().advance(1.0);
