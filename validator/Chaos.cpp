@@ -7,10 +7,10 @@
 namespace travenor::validator {
 
 float Chaos::anyFloat() {
-    constexpr float kSpecial[] = {0.0f, -0.0f, 1e-38f, -1e-45f, 1e30f, -1e30f,
+    constexpr float kAwkward[] = {0.0f, -0.0f, 1e-38f, -1e-45f, 1e30f, -1e30f,
                                   std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
                                   INFINITY, -INFINITY, NAN};
-    if (chance(50)) return kSpecial[below(std::size(kSpecial))];
+    if (chance(50)) return kAwkward[below(std::size(kAwkward))];
     return std::uniform_real_distribution<float>(-1e6f, 1e6f)(random_);
 }
 
@@ -23,21 +23,21 @@ Vector Chaos::anyVector() { return {pitchFloat(), pitchFloat(), pitchFloat()}; }
 
 Rotator Chaos::anyRotator() {
     auto one = [this] {
-        constexpr int kSpecial[] = {0, INT_MAX, INT_MIN, 32768, -32768, 65536};
-        return chance(20) ? kSpecial[below(std::size(kSpecial))] : std::uniform_int_distribution<int>(-70000, 70000)(random_);
+        constexpr int kAwkward[] = {0, INT_MAX, INT_MIN, 32768, -32768, 65536};
+        return chance(20) ? kAwkward[below(std::size(kAwkward))] : std::uniform_int_distribution<int>(-70000, 70000)(random_);
     };
     return {one(), one(), one()};
 }
 
 float Chaos::anyFov() {
-    constexpr float kSpecial[] = {-720, -90, -1e-3f, 0, 1e-3f, 1, 90, 179.99f, 180, 180.01f, 270, 360, 400, NAN, INFINITY};
-    if (chance(50)) return kSpecial[below(std::size(kSpecial))];
+    constexpr float kAwkward[] = {-720, -90, -1e-3f, 0, 1e-3f, 1, 90, 179.99f, 180, 180.01f, 270, 360, 400, NAN, INFINITY};
+    if (chance(50)) return kAwkward[below(std::size(kAwkward))];
     return std::uniform_real_distribution<float>(-400.0f, 400.0f)(random_);
 }
 
 Vector2 Chaos::anyCanvasSize() {
-    constexpr int kSpecial[] = {0, -1, -1920, 1, 2, 1080, 1920, 1 << 20, INT_MAX, INT_MIN};
-    if (chance(40)) return {kSpecial[below(std::size(kSpecial))], kSpecial[below(std::size(kSpecial))]};
+    constexpr int kAwkward[] = {0, -1, -1920, 1, 2, 1080, 1920, 1 << 20, INT_MAX, INT_MIN};
+    if (chance(40)) return {kAwkward[below(std::size(kAwkward))], kAwkward[below(std::size(kAwkward))]};
     return {1 + below(4000), 1 + below(3000)};
 }
 
