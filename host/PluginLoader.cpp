@@ -79,6 +79,43 @@ bool PluginLoader::load(const std::string& name) {
     return true;
 }
 
+bool PluginLoader::installPackage(const std::filesystem::path& package) {
+    auto& console = sim::CurrentGame().console;
+    const auto plugins = sim::CurrentGame().hostFolder / "plugins";
+    std::error_code error;
+    std::filesystem::create_directories(plugins, error);
+    std::vector<std::string> toLoad;
+    bool ok = true;
+    for (auto& entry : std::filesystem::directory_iterator(package, error)) {
+        if (entry.path().extension() != ".dll") continue;
+        const std::string name = entry.path().stem().string();
+        if (isLoaded(name)) {
+            console.log("trv_install: " + name + " is loaded; its library is left as it is");
+            continue;
+        }
+        // Written beside the target and renamed into place, so no one ever opens half a library.
+        const auto target = plugins / entry.path().filename();
+        auto partial = target;
+        partial += ".part";
+        std::error_code copyError;
+        std::filesystem::copy_file(entry.path(), partial, std::filesystem::copy_options::overwrite_existing, copyError);
+        if (!copyError) std::filesystem::rename(partial, target, copyError);
+        if (copyError) {
+            std::filesystem::remove(partial, error);
+            console.log("trv_install: cannot install " + entry.path().string() + ": " + copyError.message());
+            ok = false;
+            continue;
+        }
+        toLoad.push_back(name);
+    }
+    if (error) {
+        console.log("trv_install: cannot read " + package.string() + ": " + error.message());
+        ok = false;
+    }
+    for (auto& name : toLoad) ok = load(name) && ok;
+    return ok;
+}
+
 void PluginLoader::release(Loaded& entry) {
     auto& game = sim::CurrentGame();
     entry.plugin->onUnload();
@@ -86,8 +123,16 @@ void PluginLoader::release(Loaded& entry) {
     game.console.dropOwner(entry.session->address());
     std::erase(game.pluginManager.loaded, entry.record);
     entry.record.reset();
+    // Watched until deleteMe returns, and let go before the module closes: the last release of a
+    // control block calls into the module that made it.
+    std::weak_ptr<TravenorPlugin> watch = entry.plugin;
     entry.plugin.reset();
     entry.descriptor->releaseFunc();
+    if (!watch.expired()) {
+        ++game.observed.objectsLeftAlive;
+        game.console.log("plugin unload: " + entry.name + " kept its plugin object alive after deleteMe");
+    }
+    watch.reset();
     entry.session.reset();
     dlclose(entry.module);
 }

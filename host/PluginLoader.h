@@ -1,5 +1,6 @@
 // Loads plugin modules from the host folder's "plugins" folder, as the host's loader does.
 #pragma once
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,10 @@ public:
     bool load(const std::string& name);                  // "plugin load NAME"; false with a console line on failure
     bool unload(const std::string& name);                // "plugin unload NAME"
     void unloadAll();
+    // The installer: copies each module of a package folder into the plugins folder, then loads it.
+    // The library of a plugin that is loaded is never written over: its mapped image would change
+    // under it. False when something could not be installed.
+    bool installPackage(const std::filesystem::path& package);
     bool isLoaded(const std::string& name) const;
     std::vector<std::string> loadedNames() const;        // in load order
     std::shared_ptr<Travenor::Plugin::TravenorPlugin> plugin(const std::string& name) const;  // null if not loaded

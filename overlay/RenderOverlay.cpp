@@ -1,5 +1,7 @@
 // Every frame, both team balls outlined in their team colours: offline always, online only in
 // playlist 24. Also where a missing or stale pair is noticed each frame.
+#include <cmath>
+
 #include "overlay/Frustum.h"
 #include "overlay/SphereOutline.h"
 #include "plugin/Korvane.h"
@@ -15,6 +17,16 @@ constexpr LinearColor kOrange{255, 165, 0, 255};
 
 overlay::Sphere BallSphere(BallWrapper ball) {
     return {ball.GetLocation(), overlay::RotatorToQuat(ball.GetRotation()), ball.GetRadius()};
+}
+
+// A ball somewhere not finite, or of no finite size, has no outline: every point of it would be
+// not-a-number, and such points pass every frustum test.
+bool IsFinite(const overlay::Sphere& sphere) {
+    const float values[] = {sphere.center.x,   sphere.center.y,   sphere.center.z,   sphere.rotation.x,
+                            sphere.rotation.y, sphere.rotation.z, sphere.rotation.w, sphere.radius};
+    for (float value : values)
+        if (!std::isfinite(value)) return false;
+    return true;
 }
 
 }  // namespace
@@ -37,17 +49,20 @@ void Korvane::RenderOverlay(CanvasWrapper canvas) {
     const overlay::Frustum frustum =
         overlay::BuildFrustum(canvas, cameraRotation, cameraLocation, fov, kNearDistance, kFarDistance);
     // An empty canvas or a field of view with no finite frustum has nothing to show: with
-    // not-a-number planes every point would pass, even points behind the camera.
+    // not-a-number planes every point would pass, even points behind the camera. A field of view
+    // of 180° or more folds the frustum back on itself and one below zero mirrors it.
     const Vector2 size = canvas.GetSize();
-    const bool canDraw = size.x > 0 && size.y > 0 && frustum.IsFinite();
+    const bool canDraw = size.x > 0 && size.y > 0 && fov > 0 && fov < 180 && frustum.IsFinite();
 
     if (!AreBallsValid()) SpawnBalls(true);
 
     // Each ball's colour goes on just before its outline, so every outline is wholly its team's colour.
     auto outline = [&](BallWrapper ball, LinearColor colour) {
         if (!canDraw) return;
+        const overlay::Sphere sphere = BallSphere(ball);
+        if (!IsFinite(sphere)) return;
         canvas.SetColor(colour);
-        overlay::DrawSphereOutline(BallSphere(ball), canvas, frustum, camera.GetLocation());
+        overlay::DrawSphereOutline(sphere, canvas, frustum, camera.GetLocation());
     };
     BallWrapper blue(blueBall);
     if (!blue) {

@@ -137,11 +137,49 @@ TEST_F(Overlay, DegenerateViewsDrawNothing) {
     AssignPair();
     struct { Vector2 size; float fov; } cases[] = {
         {{0, 1080}, 110}, {{1920, 0}, 110}, {{-1920, 1080}, 110}, {{1920, -1080}, 110},
-        {{1920, 1080}, 0}, {{1920, 1080}, NAN}, {{1920, 1080}, 360}};
+        {{1920, 1080}, 0}, {{1920, 1080}, NAN}, {{1920, 1080}, 360}, {{1920, 1080}, 180},
+        {{1920, 1080}, 250}, {{1920, 1080}, -30}, {{1920, 1080}, -1e-3f}, {{1920, 1080}, INFINITY}};
     for (auto& c : cases) {
         game().camera->fov = c.fov;
         std::size_t from = mark();
         EXPECT_TRUE(Frame(c.size).empty()) << c.size.x << "x" << c.size.y << " fov " << c.fov;
         EXPECT_TRUE(linesSince(from).empty());
+    }
+}
+
+TEST_F(Overlay, FieldsOfViewJustInsideTheOpenRangeStillDraw) {
+    Arrange(false, 0);
+    AssignPair();
+    for (float fov : {1.0f, 179.0f}) {
+        game().camera->fov = fov;
+        EXPECT_EQ(Frame(), Expected(true, true)) << "fov " << fov;
+    }
+}
+
+// A ball that is not finite in place, size or turn is left unoutlined; the other ball still is,
+// and the pair logic goes on as before.
+TEST_F(Overlay, NonFiniteBallIsNotOutlined) {
+    struct Case { const char* what; void (*spoil)(travenor::sim::Ball&); };
+    const Case cases[] = {
+        {"location NaN", [](travenor::sim::Ball& b) { b.location.x = NAN; }},
+        {"location infinite", [](travenor::sim::Ball& b) { b.location.z = INFINITY; }},
+        {"radius NaN", [](travenor::sim::Ball& b) { b.radius = NAN; }},
+        {"radius infinite", [](travenor::sim::Ball& b) { b.radius = -INFINITY; }},
+    };
+    for (const Case& c : cases) {
+        for (int spoiled : {0, 1}) {
+            Arrange(false, 0);
+            AssignPair();
+            c.spoil(BallAt(spoiled));
+            std::size_t from = mark();
+            auto calls = Frame();
+            EXPECT_EQ(calls, Expected(spoiled != 0, spoiled != 1)) << c.what << " on ball " << spoiled;
+            for (auto& call : calls)
+                if (call.type == DrawCall::Type::DrawLine)
+                    EXPECT_TRUE(std::isfinite(call.start.x) && std::isfinite(call.start.y) &&
+                                std::isfinite(call.end.x) && std::isfinite(call.end.y))
+                        << c.what;
+            EXPECT_TRUE(linesSince(from).empty()) << c.what;
+        }
     }
 }

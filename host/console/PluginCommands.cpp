@@ -38,18 +38,7 @@ Outcome Install(HostConsole& host, const Args& args) {
     if (!std::filesystem::is_directory(package, error)) return Refuse("trv_install: no package " + args[1]);
     Say("trv_install: installing package " + args[1]);
     // An installer finishes later; the package's plugins load on the next tick.
-    game.afterTicks(1, [&host, package] {
-        std::error_code copyError;
-        auto plugins = sim::CurrentGame().hostFolder / "plugins";
-        std::filesystem::create_directories(plugins, copyError);
-        for (auto& entry : std::filesystem::directory_iterator(package, copyError)) {
-            if (entry.path().extension() != ".dll") continue;
-            std::filesystem::copy_file(entry.path(), plugins / entry.path().filename(),
-                                       std::filesystem::copy_options::overwrite_existing, copyError);
-            if (copyError) return Say("trv_install: cannot install " + entry.path().string());
-            if (!host.loader.isLoaded(entry.path().stem())) host.loader.load(entry.path().stem());
-        }
-    });
+    game.afterTicks(1, [&host, package] { host.loader.installPackage(package); });
     return Outcome::Done;
 }
 

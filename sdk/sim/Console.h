@@ -64,7 +64,10 @@ public:
     void runQueued();                                    // run what was queued before this call
     const std::string& issuer() const { return issuer_; }  // the plugin whose queued line runs, or empty
 
-    void dropOwner(Owner owner);                         // forget every registration of that session
+    // Forgets every registration and queued line of that session. Variables are keyed by name, as in
+    // a game console: other plugins' listeners and bindings on a variable of that session wait for a
+    // variable of the same name to be registered again, and attach to it.
+    void dropOwner(Owner owner);
 
     Sink sink;                                           // receives each line as shown, tag included
     std::deque<ConsoleLine> history;                     // the latest lines, oldest first
@@ -74,13 +77,16 @@ public:
 
 private:
     struct Notifier { Owner owner; Command command; std::string description; unsigned char permissions; };
-    struct Queued { std::string source; std::string line; };
+    struct Queued { Owner owner; std::string source; std::string line; };
     void append(ConsoleLine line);
     std::map<std::string, std::unique_ptr<CVar>> cvars_;
     std::map<std::string, std::shared_ptr<Notifier>> notifiers_;
     std::map<std::string, Command> hostCommands_;
+    struct Parked { std::vector<std::shared_ptr<CVar::Listener>> listeners; std::vector<CVar::Binding> bindings; };
     std::deque<Queued> queue_;
     std::string issuer_;                                 // the plugin whose queued line is running
+    std::map<std::string, Parked> parked_;               // listeners and bindings waiting for their variable
+    std::vector<Owner> droppedDuringRun_;                // sessions dropped while queued lines run
 };
 
 // Splits a console line into words; double quotes group words, a backslash escapes the next character.

@@ -10,6 +10,7 @@
 #include "sim/Canvas.h"
 #include "sim/Console.h"
 #include "sim/Events.h"
+#include "sim/Observations.h"
 #include "sim/World.h"
 #include "travenor/PluginAbi.h"
 
@@ -69,6 +70,7 @@ public:
     bool removePlayer(int id);                            // a player left: gone from the list, its object with it
 
     void tick();                                          // one physics step at 120 a second
+    static constexpr long kMostAdvanceSteps = 120L * 3600 * 24;  // a day of game time in one call
     void advance(double seconds);                         // ticks until that much host time has passed
     void afterTicks(int ticks, std::function<void()> task);  // run a host task that many ticks from now
 
@@ -81,6 +83,8 @@ public:
 
     // Every registration a plugin made, oldest first, as "PLUGIN: WHAT ARGUMENTS".
     std::vector<std::string> registrations;
+
+    Observations observed;                                // faults of plugins the host noticed
     void noteRegistration(std::uintptr_t session, const std::string& what);
 
 private:

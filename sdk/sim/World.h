@@ -58,6 +58,9 @@ struct TRAVENOR_API Camera : Actor {
 struct TRAVENOR_API Server : Actor {
     static constexpr Kind kKind = Kind::Server;
     Server() : Actor(kKind) {}
+    // A plugin may ask for any count; a match never holds more balls than this.
+    static constexpr int kMostBalls = 256;
+
     std::vector<std::unique_ptr<Ball>> balls;  // an empty entry is a ball the list names but that is gone
     int totalGameBalls = 1;
     std::unique_ptr<Playlist> playlist;  // null for a match without a playlist

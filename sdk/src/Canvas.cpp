@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace travenor::sim {
 
@@ -42,6 +43,13 @@ Axes CameraAxes(Rotator rot) {
     return axes;
 }
 
+// A double beyond float's range becomes an infinity of its sign instead of an undefined conversion.
+float ToFloat(double value) {
+    if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+    if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
 }  // namespace
 
 CameraProjection::CameraProjection(const CameraView& view, Vector2 size) {
@@ -70,7 +78,7 @@ Vector2F CameraProjection::project(Vector location) const {
     const double right = d[0] * right_[0] + d[1] * right_[1] + d[2] * right_[2];
     const double up = d[0] * up_[0] + d[1] * up_[1] + d[2] * up_[2];
     const double scale = focal_ / forward;
-    return {static_cast<float>(halfWidth_ + right * scale), static_cast<float>(halfHeight_ - up * scale)};
+    return {ToFloat(halfWidth_ + right * scale), ToFloat(halfHeight_ - up * scale)};
 }
 
 }  // namespace travenor::sim

@@ -33,10 +33,26 @@ std::vector<std::string> SplitConsoleLine(const std::string& line) {
     return words;
 }
 
+namespace {
+int BoundNumber(const std::string& value) {
+    int number = 0;
+    std::from_chars(value.data(), value.data() + value.size(), number);
+    return number;
+}
+}  // namespace
+
 CVar* Console::registerCvar(Owner owner, const std::string& name, const std::string& value,
                             const std::string& description) {
     auto& slot = cvars_[name];
-    if (!slot) slot = std::make_unique<CVar>(owner, name, value, description);
+    if (slot) return slot.get();
+    slot = std::make_unique<CVar>(owner, name, value, description);
+    if (auto parked = parked_.find(name); parked != parked_.end()) {
+        slot->listeners = std::move(parked->second.listeners);
+        slot->bindings = std::move(parked->second.bindings);
+        parked_.erase(parked);
+        const int number = BoundNumber(slot->value);
+        for (auto& binding : slot->bindings) *binding.target = number;
+    }
     return slot.get();
 }
 
@@ -48,8 +64,7 @@ CVar* Console::findCvar(const std::string& name) const {
 void Console::setCvar(CVar& cvar, const std::string& value) {
     std::string old = cvar.value;
     cvar.value = value;
-    int number = 0;
-    std::from_chars(value.data(), value.data() + value.size(), number);
+    const int number = BoundNumber(value);
     for (auto& binding : cvar.bindings) *binding.target = number;
     // A listener may change the console; walk a copy and skip what was dropped meanwhile.
     std::uintptr_t address = cvar.address();
@@ -121,29 +136,53 @@ bool Console::execute(const std::string& line) {
 
 void Console::enqueue(Owner owner, const std::string& line) {
     issued.push_back(line);
-    queue_.push_back({PluginName(owner), line});
+    queue_.push_back({owner, PluginName(owner), line});
 }
 
 void Console::runQueued() {
+    // A line may unload the plugin that queued a later one; that later line goes with its plugin.
     std::deque<Queued> batch;
     batch.swap(queue_);
-    for (const auto& queued : batch) {
+    droppedDuringRun_.clear();
+    while (!batch.empty()) {
+        Queued next = std::move(batch.front());
+        batch.pop_front();
         // Whatever the line answers is the issuing plugin's business, so it carries that plugin's tag.
-        std::string outer = std::exchange(issuer_, queued.source);
-        log("> " + queued.line);
-        execute(queued.line);
+        std::string outer = std::exchange(issuer_, next.source);
+        log("> " + next.line);
+        execute(next.line);
         issuer_ = std::move(outer);
+        if (!droppedDuringRun_.empty()) {
+            for (Owner gone : droppedDuringRun_)
+                std::erase_if(batch, [gone](const Queued& q) { return q.owner == gone; });
+            droppedDuringRun_.clear();
+        }
     }
 }
 
 void Console::dropOwner(Owner owner) {
+    if (owner != 0) {
+        std::erase_if(queue_, [owner](const Queued& q) { return q.owner == owner; });
+        droppedDuringRun_.push_back(owner);
+    }
     for (auto it = notifiers_.begin(); it != notifiers_.end();)
         it = it->second->owner == owner ? notifiers_.erase(it) : std::next(it);
+    for (auto it = parked_.begin(); it != parked_.end();) {
+        std::erase_if(it->second.listeners, [&](auto& l) { return l->owner == owner; });
+        std::erase_if(it->second.bindings, [&](auto& b) { return b.owner == owner; });
+        it = it->second.listeners.empty() && it->second.bindings.empty() ? parked_.erase(it) : std::next(it);
+    }
     for (auto it = cvars_.begin(); it != cvars_.end();) {
         CVar& cvar = *it->second;
         std::erase_if(cvar.listeners, [&](auto& l) { return l->owner == owner; });
         std::erase_if(cvar.bindings, [&](auto& b) { return b.owner == owner; });
-        it = cvar.owner == owner && owner != 0 ? cvars_.erase(it) : std::next(it);
+        if (cvar.owner != owner || owner == 0) {
+            ++it;
+            continue;
+        }
+        if (!cvar.listeners.empty() || !cvar.bindings.empty())
+            parked_[cvar.name] = Parked{std::move(cvar.listeners), std::move(cvar.bindings)};
+        it = cvars_.erase(it);
     }
 }
 

@@ -40,9 +40,10 @@ bool IsActorKind(Kind kind) {
 void Server::resetBalls() {
     if (resetsLate) return;
     balls.clear();
-    for (int i = 0; i < totalGameBalls; ++i) {
+    const int count = std::clamp(totalGameBalls, 0, kMostBalls);
+    for (int i = 0; i < count; ++i) {
         auto ball = std::make_unique<Ball>();
-        ball->location = KickoffSpot(i, totalGameBalls, ball->radius);
+        ball->location = KickoffSpot(i, count, ball->radius);
         balls.push_back(std::move(ball));
     }
 }
@@ -159,12 +160,15 @@ void Game::noteRegistration(std::uintptr_t session, const std::string& what) {
 }
 
 void Game::advance(double seconds) {
-    long target = ticks + static_cast<long>(std::llround(seconds / kStepSeconds));
+    // A NaN, a negative or a huge span is never turned into a step count unchecked.
+    if (!(seconds > 0)) return;
+    const double steps = std::min(std::round(seconds / kStepSeconds), static_cast<double>(kMostAdvanceSteps));
+    const long target = ticks + static_cast<long>(steps);
     while (ticks < target) tick();
 }
 
 void Game::afterTicks(int count, std::function<void()> task) {
-    tasks_.push_back({ticks + count, std::move(task)});
+    tasks_.push_back({ticks + std::max(count, 0), std::move(task)});
 }
 
 std::unique_ptr<Canvas> Game::drawFrame() {

@@ -1,9 +1,20 @@
 #include "sim/Physics.h"
 
+#include <climits>
 #include <cmath>
 
 namespace travenor::sim {
 namespace {
+
+// Adds a turn in rotator units. A rotator wraps every 65536 units, so a turn is taken modulo a full
+// circle and a sum outside int range is brought back by whole circles; a non-finite turn is none.
+int TurnBy(int angle, float units) {
+    if (!std::isfinite(units)) return angle;
+    const long long turn = static_cast<long long>(std::fmod(units, 65536.0f));
+    long long sum = static_cast<long long>(angle) + turn;
+    if (sum > INT_MAX || sum < INT_MIN) sum %= 65536;
+    return static_cast<int>(sum);
+}
 
 // Keeps p within [low, high] along one axis, turning the velocity back into the box.
 void Bounce(float& p, float& v, float low, float high) {
@@ -45,8 +56,8 @@ void StepBall(Ball& ball, float seconds) {
     }
     // Roll about the axis across the motion so a wireframe turns with the ball.
     const float unitsPerRadian = 65536.0f / 6.2831853f;
-    ball.rotation.pitch += static_cast<int>(-v.y * seconds / r * unitsPerRadian);
-    ball.rotation.roll += static_cast<int>(v.x * seconds / r * unitsPerRadian);
+    ball.rotation.pitch = TurnBy(ball.rotation.pitch, -v.y * seconds / r * unitsPerRadian);
+    ball.rotation.roll = TurnBy(ball.rotation.roll, v.x * seconds / r * unitsPerRadian);
 }
 
 Goal GoalScored(const Ball& ball) {

@@ -14,6 +14,13 @@ Actor* LiveActor(std::uintptr_t address) {
     return object && IsActorKind(object->kind()) ? static_cast<Actor*>(object) : nullptr;
 }
 
+// The object behind a handle a plugin uses, counting a handle that names something gone.
+Actor* UsedActor(std::uintptr_t address) {
+    Actor* actor = LiveActor(address);
+    if (!actor && address != 0 && !FindObject(address)) ++CurrentGame().observed.staleActorUses;
+    return actor;
+}
+
 Session* LiveSession(std::uintptr_t address) { return Find<Session>(address); }
 
 }  // namespace
@@ -22,24 +29,25 @@ Session* LiveSession(std::uintptr_t address) { return Find<Session>(address); }
 
 bool ActorWrapper::IsNull() const { return LiveActor(memory_address) == nullptr; }
 Vector ActorWrapper::GetLocation() const {
-    Actor* actor = LiveActor(memory_address);
+    Actor* actor = UsedActor(memory_address);
     return actor ? actor->location : Vector{};
 }
 Vector ActorWrapper::GetVelocity() const {
-    Actor* actor = LiveActor(memory_address);
+    Actor* actor = UsedActor(memory_address);
     return actor ? actor->velocity : Vector{};
 }
 void ActorWrapper::SetVelocity(Vector velocity) {
-    if (Actor* actor = LiveActor(memory_address)) actor->velocity = velocity;
+    if (Actor* actor = UsedActor(memory_address)) actor->velocity = velocity;
 }
 Rotator ActorWrapper::GetRotation() const {
-    Actor* actor = LiveActor(memory_address);
+    Actor* actor = UsedActor(memory_address);
     return actor ? actor->rotation : Rotator{};
 }
 
 bool BallWrapper::IsNull() const { return Find<Ball>(memory_address) == nullptr; }
 float BallWrapper::GetRadius() const {
     Ball* ball = Find<Ball>(memory_address);
+    if (!ball && memory_address != 0 && !FindObject(memory_address)) ++CurrentGame().observed.staleActorUses;
     return ball ? ball->radius : 0.0f;
 }
 
@@ -113,11 +121,15 @@ Vector2F CanvasWrapper::ProjectF(Vector location) const {
     Canvas* canvas = Find<Canvas>(memory_address);
     if (!canvas) return Vector2F{};
     if (canvas->recordProjections) canvas->projections.push_back(location);
+    if (!(canvas->projection.depth(location) > 0)) ++CurrentGame().observed.projectedBehind;
     return canvas->projection.project(location);
 }
 void CanvasWrapper::DrawLine(Vector2F start, Vector2F end) {
-    if (Canvas* canvas = Find<Canvas>(memory_address))
-        canvas->calls.push_back({DrawCall::Type::DrawLine, {}, start, end});
+    Canvas* canvas = Find<Canvas>(memory_address);
+    if (!canvas) return;
+    if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) || !std::isfinite(end.y))
+        ++CurrentGame().observed.nonFiniteLines;
+    canvas->calls.push_back({DrawCall::Type::DrawLine, {}, start, end});
 }
 void CanvasWrapper::SetColor(LinearColor color) {
     if (Canvas* canvas = Find<Canvas>(memory_address))

@@ -1,0 +1,115 @@
+// The simulated game given values no real match has: it neither overflows nor converts an
+// out-of-range number, and it bounds what a plugin can make it allocate.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "sim/Game.h"
+#include "sim/Physics.h"
+#include "travenor/Sdk.h"
+
+using travenor::sim::Ball;
+using travenor::sim::StepBall;
+
+namespace {
+
+struct RollCase {
+    const char* what;
+    Vector velocity;
+    float radius;
+    Rotator start;
+};
+
+class BallRoll : public testing::TestWithParam<RollCase> {};
+
+// Any turn keeps the rotator an int whose angle, modulo a full circle, is the exact sum.
+TEST_P(BallRoll, TurnsStayInRange) {
+    const RollCase& c = GetParam();
+    Ball ball;
+    ball.location = {0, 0, 500};
+    ball.velocity = c.velocity;
+    ball.radius = c.radius;
+    ball.rotation = c.start;
+    StepBall(ball, 1.0f / 120);
+    const float turn = ball.velocity.x / 120 / c.radius * (65536.0f / 6.2831853f);
+    if (!std::isfinite(turn)) {
+        EXPECT_EQ(ball.rotation.roll, c.start.roll) << c.what;
+    } else {
+        const long long expected = (static_cast<long long>(c.start.roll) + static_cast<long long>(std::fmod(turn, 65536.0f)));
+        EXPECT_EQ(((ball.rotation.roll - expected) % 65536 + 65536) % 65536, 0) << c.what;
+    }
+}
+
+constexpr float kHuge = std::numeric_limits<float>::max();
+INSTANTIATE_TEST_SUITE_P(
+    Physics, BallRoll,
+    testing::Values(RollCase{"huge velocity", {kHuge, kHuge, 0}, 92.75f, {}},
+                    RollCase{"zero radius", {100, 100, 0}, 0.0f, {}},
+                    RollCase{"tiny radius", {3000, -3000, 0}, 1e-30f, {}},
+                    RollCase{"NaN velocity", {NAN, NAN, NAN}, 92.75f, {5, 6, 7}},
+                    RollCase{"infinite velocity", {INFINITY, -INFINITY, 0}, 92.75f, {5, 6, 7}},
+                    RollCase{"rotator at the top", {30000, -30000, 0}, 92.75f, {INT_MAX - 5, 0, INT_MAX - 5}},
+                    RollCase{"rotator at the bottom", {-30000, 30000, 0}, 92.75f, {INT_MIN + 5, 0, INT_MIN + 5}}));
+
+class Simulation : public testing::Test {
+protected:
+    void TearDown() override { travenor::sim::ResetGame(); }
+    travenor::sim::Game& game() { return travenor::sim::CurrentGame(); }
+};
+
+TEST_F(Simulation, TimeSpansThatAreNoSpanRunNothing) {
+    for (double seconds : {std::nan(""), -1.0, -1e300, 0.0}) {
+        const long before = game().ticks;
+        game().advance(seconds);
+        EXPECT_EQ(game().ticks, before) << seconds;
+    }
+    bool ran = false;
+    game().afterTicks(INT_MIN, [&] { ran = true; });
+    game().tick();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(Simulation, APluginCannotAskForUnboundedBalls) {
+    travenor::sim::MatchOptions options;
+    game().startMatch(options);
+    travenor::sim::Session session("Test");
+    ServerWrapper server = GameWrapper(session.address()).GetCurrentGameState();
+    server.SetTotalGameBalls(INT_MAX);
+    server.ResetBalls();
+    EXPECT_EQ(game().server->balls.size(), static_cast<std::size_t>(travenor::sim::Server::kMostBalls));
+}
+
+TEST_F(Simulation, ProjectionOfFarPointsIsInfiniteNotUndefined) {
+    travenor::sim::Canvas canvas({1920, 1080}, {{0, 0, 0}, {}, 90});
+    const Vector2F far = CanvasWrapper(canvas.address()).ProjectF({1e-3f, kHuge, 0});
+    EXPECT_TRUE(std::isinf(far.x));
+}
+
+// The host counts what a plugin should never do, for the validator to read.
+TEST_F(Simulation, ObservationsCountFaultsOfPlugins) {
+    travenor::sim::Canvas canvas({1920, 1080}, {{0, 0, 0}, {}, 90});
+    CanvasWrapper wrapper(canvas.address());
+    wrapper.DrawLine({0, 0}, {10, 10});
+    wrapper.ProjectF({100, 0, 0});
+    EXPECT_EQ(game().observed.nonFiniteLines, 0);
+    EXPECT_EQ(game().observed.projectedBehind, 0);
+    wrapper.DrawLine({0, NAN}, {10, 10});
+    wrapper.ProjectF({-100, 0, 0});
+    EXPECT_EQ(game().observed.nonFiniteLines, 1);
+    EXPECT_EQ(game().observed.projectedBehind, 1);
+
+    travenor::sim::MatchOptions options;
+    game().startMatch(options);
+    BallWrapper ball(game().server->balls[0]->address());
+    ball.GetLocation();
+    EXPECT_EQ(game().observed.staleActorUses, 0);
+    game().server->resetBalls();
+    EXPECT_TRUE(ball.IsNull());  // asking is fine
+    EXPECT_EQ(game().observed.staleActorUses, 0);
+    ball.GetLocation();
+    EXPECT_EQ(game().observed.staleActorUses, 1);
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// The exports every deliberately broken plugin shares. Include once, after naming the plugin's class
+// `BrokenPlugin` and its class-name text kBrokenClass; define KEEP_OWN_DELETE_ME to write deleteMe
+// yourself.
+#pragma once
+#include <memory>
+
+#include "travenor/Sdk.h"
+
+namespace {
+std::shared_ptr<BrokenPlugin> instance;
+}
+
+extern "C" TRAVENOR_API void* getPlugin() {
+    if (!instance) instance = std::make_shared<BrokenPlugin>();
+    return &instance;
+}
+
+#ifndef KEEP_OWN_DELETE_ME
+extern "C" TRAVENOR_API void deleteMe() { instance.reset(); }
+#else
+extern "C" TRAVENOR_API void deleteMe();
+#endif
+
+extern "C" TRAVENOR_API const Travenor::Plugin::PluginDescriptor exports = {
+    95, 0, __FILE__, kBrokenClass, "a plugin broken on purpose for the validator's own tests", "0.0.1", 1, 0,
+    &getPlugin, &deleteMe,
+};
