@@ -82,7 +82,7 @@ TEST_F(HostTest, CompanionReloadKeepsKorvaneReceiving) {
     LoadKorvane(Companion::Loaded);
     host->execute("match start balls 2");
     ASSERT_TRUE(host->loader.unload("NetcodePlugin"));
-    EXPECT_THAT(run("NETCODE_Message_In \"[Korvane]ball_loc\""), Contains("Unknown command: NETCODE_Message_In"));
+    EXPECT_THAT(run("NETCODE_Message_In \"[Korvane]ball_loc\""), Contains("Unknown command: NETCODE_Message_In (type \"help\")"));
     ASSERT_TRUE(host->loader.load("NetcodePlugin"));
     EXPECT_THAT(run("NETCODE_Message_In \"[Korvane]ball_loc\""), Contains("Got Netcode message: ball_loc"));
     EXPECT_EQ(*korvane().netcode->logLevel, 0);  // the binding took the new variable's value

@@ -21,7 +21,7 @@ public:
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
 
-    host::Host& host() { return *host_; }
+    host::HostConsole& host() { return *host_; }
     static sim::Game& game() { return sim::CurrentGame(); }
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path libraryOf(const std::string& name) const { return folder_ / "plugins" / (name + ".dll"); }
@@ -38,7 +38,7 @@ public:
 
 private:
     std::filesystem::path folder_;
-    std::unique_ptr<host::Host> host_;
+    std::unique_ptr<host::HostConsole> host_;
 };
 
 // The first fault the host observed since `before`, as a sentence; empty when there is none.
