@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <random>
@@ -133,6 +134,14 @@ protected:
     std::size_t mark = 0;
 };
 
+// A case's description as its test name.
+template <typename Case>
+std::string NameOf(const testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
 struct Garbage {
     const char* what;
     bool helloFirst;
@@ -171,11 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Garbage{"hello with a lying name", false, "HELLO a b c"},
                     Garbage{"hello twice", true, "HELLO Again"},
                     Garbage{"unknown kind after hello", true, "TICK 1 7 1 2 3 4 5 6 0 0 0 92.75"}),
-    [](const auto& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    NameOf<Garbage>);
 
 TEST_F(HostileLink, PlayerWhoLeavesOrVanishesIsRemovedFromEveryGame) {
     TestPeer& stays = joined("Stays");
@@ -196,7 +201,7 @@ TEST_F(HostileLink, PlayerWhoLeavesOrVanishesIsRemovedFromEveryGame) {
 
     // Gone without a word: noticed within the link's peer timeout, not the library's half minute.
     peers.erase(std::find_if(peers.begin(), peers.end(), [&](auto& p) { return p.get() == &vanishes; }));
-    ASSERT_TRUE(until([&] { return !inGame(vanishesId); }, 8));
+    ASSERT_TRUE(until([&] { return !inGame(vanishesId); }, 2 * kLinkSilenceSeconds + 2));
     EXPECT_TRUE(until([&] { return stays.count("LEFT " + std::to_string(vanishesId)) == 1; }));
     EXPECT_EQ(link->joinedPlayers(), 1);
     EXPECT_EQ(travenor::sim::CurrentGame().players.size(), 2u);
@@ -425,10 +430,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Lie{"more players than a match holds", Announcements(6)},
                     Lie{"text from no one", {"TEXT 0 [Korvane]1,2,3"}},
                     Lie{"noise", {std::string("\0\xff\xfe", 3)}}),
-    [](const auto& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    NameOf<Lie>);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -142,20 +143,17 @@ std::string ReadAll(FILE* pipe) {
     return out;
 }
 
-// Reads the pipe up to and including the first line that matches; false when it ended first.
-bool ReadUntil(FILE* pipe, const std::regex& pattern, std::string& output, std::smatch* match = nullptr) {
+// Reads the pipe up to and including the first line that matches; gives the pattern's first group
+// (empty when it has none), or nothing when the pipe ended first.
+std::optional<std::string> ReadUntil(FILE* pipe, const std::regex& pattern, std::string& output) {
     char line[4096];
     while (fgets(line, sizeof line, pipe)) {
         output += line;
-        static std::string last;
-        last = line;
+        const std::string text(line);
         std::smatch found;
-        if (std::regex_search(last, found, pattern)) {
-            if (match) *match = found;
-            return true;
-        }
+        if (std::regex_search(text, found, pattern)) return found.size() > 1 ? found[1].str() : std::string();
     }
-    return false;
+    return std::nullopt;
 }
 
 const char* kPlaceBalls = "ball 0 place -1200 -800 92.75\nball 1 place 900 600 92.75\n";
@@ -209,13 +207,13 @@ TEST(OnlineMatch, SevenClientsPairRightAndEveryOneHearsTheEnd) {
                            "r");
     ASSERT_NE(hostPipe, nullptr);
     std::string hostOutput;
-    std::smatch port;
-    ASSERT_TRUE(ReadUntil(hostPipe, std::regex("Match hosted on 127\\.0\\.0\\.1:([0-9]+)"), hostOutput, &port));
+    const auto port = ReadUntil(hostPipe, std::regex("Match hosted on 127\\.0\\.0\\.1:([0-9]+)"), hostOutput);
+    ASSERT_TRUE(port) << hostOutput;
 
     std::vector<FILE*> clientPipes;
     for (int i = 0; i < kClients; ++i) {
         const auto& client = *clients[i];
-        const std::string script = "plugin load NetcodePlugin\nplugin load Korvane\nlink join " + port[1].str() +
+        const std::string script = "plugin load NetcodePlugin\nplugin load Korvane\nlink join " + *port +
                                    " Visitor" + std::to_string(i) +
                                    "\ncamera 0 -3500 1500 -3000 16384 0 90\ncanvas 320 180\nframes 4\nlink follow 50\n"
                                    "dump " + (client.folder / "last-frame.txt").string() + "\n";
