@@ -156,27 +156,33 @@ TEST_F(Client, FailuresWriteOneLineAndClearTheRequest) {
     }
 }
 
-TEST_F(Client, FailuresOfTheGameItself) {
-    struct { const char* name; std::function<void(travenor::sim::Game&)> arrange; std::vector<std::string> lines; } cases[] = {
-        {"no game state", [](auto& g) { g.server.reset(); }, {"NUlL SERVER"}},
-        {"three balls", [](auto& g) { g.addBall({0, 0, 93}); },
-         {"3 balls found, game expects 2", "Incorrect number of balls (3)"}},
-        {"first ball gone", [](auto& g) { g.server->balls[0].reset(); },
-         {"2 balls found, game expects 2", "NULL firstBall, LENGTH 1"}},
-        {"second ball gone", [](auto& g) { g.server->balls[1].reset(); },
-         {"2 balls found, game expects 2", "NULL secondBall, LENGTH 1"}},
-    };
-    for (auto& c : cases) {
-        SetUp();
-        c.arrange(game());
-        std::vector<std::string> expected{"Got Netcode message: 1,2,3"};
-        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
-        EXPECT_THAT(Receive("1,2,3", matchHost()), ElementsAreArray(expected)) << c.name;
-        EXPECT_FALSE(plugin->ballRequestPending) << c.name;
-        ExpectUnchanged();
-        TearDown();
-    }
+struct GameFault {
+    const char* name;
+    std::function<void(travenor::sim::Game&)> arrange;
+    std::vector<std::string> lines;
+};
+
+class ClientInAFaultyGame : public Client, public testing::WithParamInterface<GameFault> {};
+
+TEST_P(ClientInAFaultyGame, WritesWhatIsWrongAndClearsTheRequest) {
+    GetParam().arrange(game());
+    std::vector<std::string> expected{"Got Netcode message: 1,2,3"};
+    expected.insert(expected.end(), GetParam().lines.begin(), GetParam().lines.end());
+    EXPECT_THAT(Receive("1,2,3", matchHost()), ElementsAreArray(expected));
+    EXPECT_FALSE(plugin->ballRequestPending);
+    ExpectUnchanged();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Client, ClientInAFaultyGame,
+    testing::Values(GameFault{"NoGameState", [](auto& g) { g.server.reset(); }, {"NUlL SERVER"}},
+                    GameFault{"ThreeBalls", [](auto& g) { g.addBall({0, 0, 93}); },
+                              {"3 balls found, game expects 2", "Incorrect number of balls (3)"}},
+                    GameFault{"FirstBallGone", [](auto& g) { g.server->balls[0].reset(); },
+                              {"2 balls found, game expects 2", "NULL firstBall, LENGTH 1"}},
+                    GameFault{"SecondBallGone", [](auto& g) { g.server->balls[1].reset(); },
+                              {"2 balls found, game expects 2", "NULL secondBall, LENGTH 1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Client, TakesTheNearerBallAsBlue) {
     struct { const char* text; Vector first, second; std::string distances; bool secondIsBlue; } cases[] = {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <regex>
 
 #include "tests/support/HostProgram.h"
 #include "tests/support/TemporaryFolder.h"
@@ -97,7 +98,9 @@ TEST(HostProgram, TheBuiltInDemoIsTheExampleScript) {
     EXPECT_EQ(demo.exitCode, 0) << demo.out;
     EXPECT_EQ(script.exitCode, 0) << script.out;
     EXPECT_THAT(demo.out, HasSubstr("[Korvane] shot taken at blue net "));
-    EXPECT_EQ(demo.out, script.out);
+    // Korvane's readiness line carries the milliseconds since it loaded.
+    auto timeless = [](const std::string& out) { return std::regex_replace(out, std::regex("\\(A: [0-9]+\\)"), "(A: T)"); };
+    EXPECT_EQ(timeless(demo.out), timeless(script.out));
 }
 
 // Paced, the game runs while the console waits: a ball in flight moves with nobody typing "tick".

@@ -94,43 +94,56 @@ TEST_F(Netcode, CommandDependsOnTheLibraryBeingThere) {
     EXPECT_THAT(game().console.issued, ElementsAre("trv_install 166"));
 }
 
-TEST_F(Netcode, ClassNameMustMatchExactly) {
-    for (const char* name : {"netcodeplugin", "NetcodePlugin2", "NetcodePlugi", "NETCODEPLUGIN"}) {
-        SetUp();
-        Travenor::Plugin::PluginDescriptor descriptor{};
-        descriptor.pluginClass = name;
-        game().pluginManager.loaded.push_back(
-            std::make_shared<Travenor::Plugin::LoadedPlugin>(Travenor::Plugin::LoadedPlugin{&descriptor, name}));
-        CVarManagerWrapper(session->address()).registerCvar("NETCODE_Log_Level", "0");
-        CreateNetcode();
-        EXPECT_FALSE(plugin->netcode->netcodeReady) << name;
-        EXPECT_EQ(game().console.issued.size(), 1u) << name;
-        game().pluginManager.loaded.clear();
-        TearDown();
-    }
+class NetcodeWithClassName : public Netcode, public testing::WithParamInterface<const char*> {};
+
+TEST_P(NetcodeWithClassName, MustMatchExactly) {
+    const char* name = GetParam();
+    Travenor::Plugin::PluginDescriptor descriptor{};
+    descriptor.pluginClass = name;
+    game().pluginManager.loaded.push_back(
+        std::make_shared<Travenor::Plugin::LoadedPlugin>(Travenor::Plugin::LoadedPlugin{&descriptor, name}));
+    CVarManagerWrapper(session->address()).registerCvar("NETCODE_Log_Level", "0");
+    CreateNetcode();
+    EXPECT_FALSE(plugin->netcode->netcodeReady);
+    EXPECT_EQ(game().console.issued.size(), 1u);
+    game().pluginManager.loaded.clear();
 }
 
-TEST_F(Netcode, CompanionWithAMissingVariableIsNeverReady) {
-    struct { bool level, in, out; std::vector<std::string> lines; } cases[] = {
-        {false, true, true, {kLoopFailure, "NetcodePlugin is loaded, but could not find cvar NETCODE_Log_Level"}},
-        {true, false, true, {kLoopFailure, "(A: T)   NetcodePlugin is loaded, but could not find cvar NETCODE_Message_In"}},
-        {true, true, false, {kLoopFailure, "(A: T)   NetcodePlugin is loaded, but could not find cvar NETCODE_Message_Out"}},
-    };
-    for (auto& c : cases) {
-        SetUp();
-        ProvideCompanion(c.level, c.in, c.out);
-        CreateNetcode();
-        game().advance(10);
-        std::vector<std::string> lines;
-        for (auto& line : linesSince(0)) lines.push_back(std::regex_replace(line, std::regex("^\\(A: [0-9]+\\)"), "(A: T)"));
-        EXPECT_EQ(lines, c.lines);
-        EXPECT_FALSE(plugin->netcode->netcodeReady);
-        EXPECT_EQ(Registered("addOnValueChanged NETCODE_Message_In"), 0u);
-        EXPECT_EQ(Registered("SetTimeout 2.000000"), 0u);
-        EXPECT_THAT(game().console.issued, IsEmpty());
-        TearDown();
-    }
+INSTANTIATE_TEST_SUITE_P(Netcode, NetcodeWithClassName,
+                         testing::Values("netcodeplugin", "NetcodePlugin2", "NetcodePlugi", "NETCODEPLUGIN"));
+
+struct MissingVariable {
+    const char* name;
+    bool level, in, out;
+    std::vector<std::string> lines;
+};
+
+class NetcodeWithMissingVariable : public Netcode, public testing::WithParamInterface<MissingVariable> {};
+
+TEST_P(NetcodeWithMissingVariable, IsNeverReady) {
+    const MissingVariable& c = GetParam();
+    ProvideCompanion(c.level, c.in, c.out);
+    CreateNetcode();
+    game().advance(10);
+    std::vector<std::string> lines;
+    for (auto& line : linesSince(0)) lines.push_back(std::regex_replace(line, std::regex("^\\(A: [0-9]+\\)"), "(A: T)"));
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_FALSE(plugin->netcode->netcodeReady);
+    EXPECT_EQ(Registered("addOnValueChanged NETCODE_Message_In"), 0u);
+    EXPECT_EQ(Registered("SetTimeout 2.000000"), 0u);
+    EXPECT_THAT(game().console.issued, IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Netcode, NetcodeWithMissingVariable,
+    testing::Values(
+        MissingVariable{"LogLevel", false, true, true,
+                        {kLoopFailure, "NetcodePlugin is loaded, but could not find cvar NETCODE_Log_Level"}},
+        MissingVariable{"MessageIn", true, false, true,
+                        {kLoopFailure, "(A: T)   NetcodePlugin is loaded, but could not find cvar NETCODE_Message_In"}},
+        MissingVariable{"MessageOut", true, true, false,
+                        {kLoopFailure, "(A: T)   NetcodePlugin is loaded, but could not find cvar NETCODE_Message_Out"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Netcode, SendingWrapsTheTextByteForByte) {
     ProvideCompanion();
