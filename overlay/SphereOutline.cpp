@@ -1,6 +1,7 @@
 #include "overlay/SphereOutline.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "overlay/Lanes.h"
 
@@ -62,20 +63,38 @@ struct OutlinePoints {
     Vector at(int n) const { return {x[n], y[n], z[n]}; }
 };
 
-void MakePoints(const Sphere& sphere, OutlinePoints& out) {
+// The points before the ball's own rotation and centre: they depend on nothing but the radius, and
+// both balls of a frame share one, so they are worked out again only when the radius changes.
+struct UnturnedPoints {
+    bool known = false;
+    float radius = 0;
+    OutlinePoints points;
+};
+
+const OutlinePoints& Unturned(float radius) {
+    thread_local UnturnedPoints memo;
+    if (memo.known && std::memcmp(&memo.radius, &radius, sizeof radius) == 0) return memo.points;
     const Turns& turns = TurnTable();
     // The first turn depends only on the point's place in its meridian: sixteen of them serve all.
-    const Vector base{0, 0, sphere.radius * 0.95f};
+    const Vector base{0, 0, radius * 0.95f};
     OutlinePoints firstTurn;
     for (int j = 0; j < kPointsPerMeridian; ++j) {
         const Vector v = overlay::RotateVector(base, turns.point[j]);
         firstTurn.x[j] = v.x, firstTurn.y[j] = v.y, firstTurn.z[j] = v.z;
     }
-    const Vector4 center = Splat(sphere.center);
     for (int i = 0; i < kMeridians; ++i)
         for (int g = 0; g < kPointsPerMeridian / 4; ++g)
-            out.setGroup(i * (kPointsPerMeridian / 4) + g,
-                         RotateVector(RotateVector(firstTurn.group(g), turns.meridian[i]), sphere.rotation) + center);
+            memo.points.setGroup(i * (kPointsPerMeridian / 4) + g,
+                                 RotateVector(firstTurn.group(g), turns.meridian[i]));
+    memo.known = true;
+    memo.radius = radius;
+    return memo.points;
+}
+
+void MakePoints(const Sphere& sphere, OutlinePoints& out) {
+    const OutlinePoints& unturned = Unturned(sphere.radius);
+    const Vector4 center = Splat(sphere.center);
+    for (int g = 0; g < kGroups; ++g) out.setGroup(g, RotateVector(unturned.group(g), sphere.rotation) + center);
 }
 
 // Where a whole ball stands against one plane, decided once for all its points. The per-point test

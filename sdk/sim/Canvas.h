@@ -46,6 +46,7 @@ struct TRAVENOR_API Canvas : Object {
     // Where tests and benchmarks watch how often the frame's projection is asked for, and for what.
     bool recordProjections = false;
     std::vector<Vector> projections;   // ProjectF's arguments, in call order, while recording
+    void recordProjection(Vector location);  // out of line, off the projection's fast path
 };
 
 }  // namespace travenor::sim

@@ -73,4 +73,6 @@ Vector2F CameraProjection::project(Vector location) const {
     return {static_cast<float>(halfWidth_ + right * scale), static_cast<float>(halfHeight_ - up * scale)};
 }
 
+void Canvas::recordProjection(Vector location) { projections.push_back(location); }
+
 }  // namespace travenor::sim

@@ -114,7 +114,7 @@ Vector2 CanvasWrapper::GetSize() const {
 Vector2F CanvasWrapper::ProjectF(Vector location) const {
     Canvas* canvas = Live<Canvas>(memory_address);
     if (!canvas) return Vector2F{};
-    if (canvas->recordProjections) canvas->projections.push_back(location);
+    if (canvas->recordProjections) canvas->recordProjection(location);
     return canvas->projection.project(location);
 }
 // Appended by copy: the copying push_back is the vector's inline fast path, where the moving one
