@@ -1,5 +1,6 @@
 // One drawn frame: the canvas a drawable receives, and everything drawn on it.
 #pragma once
+#include <cmath>
 #include <vector>
 
 #include "sim/Registry.h"
@@ -35,6 +36,17 @@ private:
     double origin_[3], forward_[3], right_[3], up_[3];
     double halfWidth_, halfHeight_, focal_;
 };
+
+// Inline: every projected outline point crosses into the host through it.
+inline Vector2F CameraProjection::project(Vector location) const {
+    const double d[3] = {location.x - origin_[0], location.y - origin_[1], location.z - origin_[2]};
+    double forward = d[0] * forward_[0] + d[1] * forward_[1] + d[2] * forward_[2];
+    if (std::fabs(forward) < 1e-6) forward = forward < 0 ? -1e-6 : 1e-6;
+    const double right = d[0] * right_[0] + d[1] * right_[1] + d[2] * right_[2];
+    const double up = d[0] * up_[0] + d[1] * up_[1] + d[2] * up_[2];
+    const double scale = focal_ / forward;
+    return {static_cast<float>(halfWidth_ + right * scale), static_cast<float>(halfHeight_ - up * scale)};
+}
 
 struct TRAVENOR_API Canvas : Object {
     static constexpr Kind kKind = Kind::Canvas;
