@@ -4,6 +4,8 @@
 // turned (-500, 7000, 100).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include "overlay/Frustum.h"
 #include "overlay/SphereOutline.h"
 #include "plugin/Korvane.h"
@@ -60,13 +62,17 @@ void LiteralRenderOverlay(Korvane& plugin, CanvasWrapper canvas) {
     const auto frustum = overlay::BuildFrustum(canvas, overlay::RotatorToQuat(camera.GetRotation()), location, fov,
                                                50.0f, 20000.0f);
     const Vector2 size = canvas.GetSize();
-    const bool canDraw = size.x > 0 && size.y > 0 && frustum.IsFinite();
+    const bool canDraw = size.x > 0 && size.y > 0 && fov > 0 && fov < 180 && frustum.IsFinite();
     if (!plugin.AreBallsValid()) plugin.SpawnBalls(true);
     auto outline = [&](BallWrapper ball, LinearColor colour) {
         if (!canDraw) return;
+        const overlay::Sphere sphere{ball.GetLocation(), overlay::RotatorToQuat(ball.GetRotation()), ball.GetRadius()};
+        const float values[] = {sphere.center.x,   sphere.center.y,   sphere.center.z,   sphere.rotation.x,
+                                sphere.rotation.y, sphere.rotation.z, sphere.rotation.w, sphere.radius};
+        for (float value : values)
+            if (!std::isfinite(value)) return;
         canvas.SetColor(colour);
-        LiteralDrawSphereOutline({ball.GetLocation(), overlay::RotatorToQuat(ball.GetRotation()), ball.GetRadius()},
-                                 canvas, frustum, camera.GetLocation());
+        LiteralDrawSphereOutline(sphere, canvas, frustum, camera.GetLocation());
     };
     BallWrapper blue(plugin.blueBall);
     if (!blue) return LogLine("blueBall NULL");

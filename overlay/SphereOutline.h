@@ -5,6 +5,8 @@
 // A point is visible when it lies inside the frustum and its sight line to the camera clears a
 // sphere of 0.9·radius about the centre. A line is drawn whole when both its ends are visible,
 // never cut at the frustum's edge; for each point, its meridian step comes before its latitude step.
+// The host is asked to project each point at most once, when the first drawn line needs it (a line's
+// start before its end).
 #pragma once
 #include "overlay/Frustum.h"
 #include "overlay/Sphere.h"

@@ -1,5 +1,6 @@
 // One drawn frame: the canvas a drawable receives, and everything drawn on it.
 #pragma once
+#include <cmath>
 #include <vector>
 
 #include "sim/Registry.h"
@@ -36,6 +37,23 @@ private:
     double halfWidth_, halfHeight_, focal_;
 };
 
+// A double beyond float's range becomes an infinity of its sign instead of an undefined conversion.
+inline float ToFloat(double value) {
+    constexpr double kMost = 3.4028234663852886e38;  // the largest float
+    return value > kMost ? INFINITY : value < -kMost ? -INFINITY : static_cast<float>(value);
+}
+
+// Inline: every projected outline point crosses into the host through it.
+inline Vector2F CameraProjection::project(Vector location) const {
+    const double d[3] = {location.x - origin_[0], location.y - origin_[1], location.z - origin_[2]};
+    double forward = d[0] * forward_[0] + d[1] * forward_[1] + d[2] * forward_[2];
+    if (std::fabs(forward) < 1e-6) forward = forward < 0 ? -1e-6 : 1e-6;
+    const double right = d[0] * right_[0] + d[1] * right_[1] + d[2] * right_[2];
+    const double up = d[0] * up_[0] + d[1] * up_[1] + d[2] * up_[2];
+    const double scale = focal_ / forward;
+    return {ToFloat(halfWidth_ + right * scale), ToFloat(halfHeight_ - up * scale)};
+}
+
 struct TRAVENOR_API Canvas : Object {
     static constexpr Kind kKind = Kind::Canvas;
     Canvas(Vector2 size, CameraView view) : Object(kKind), size(size), view(view), projection(view, size) {}
@@ -46,6 +64,7 @@ struct TRAVENOR_API Canvas : Object {
     // Where tests and benchmarks watch how often the frame's projection is asked for, and for what.
     bool recordProjections = false;
     std::vector<Vector> projections;   // ProjectF's arguments, in call order, while recording
+    void recordProjection(Vector location);  // out of line, off the projection's fast path
 };
 
 }  // namespace travenor::sim

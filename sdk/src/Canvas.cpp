@@ -43,13 +43,6 @@ Axes CameraAxes(Rotator rot) {
     return axes;
 }
 
-// A double beyond float's range becomes an infinity of its sign instead of an undefined conversion.
-float ToFloat(double value) {
-    if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
-    if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
-}
-
 }  // namespace
 
 CameraProjection::CameraProjection(const CameraView& view, Vector2 size) {
@@ -71,14 +64,6 @@ double CameraProjection::apparentRadius(Vector center, float radius) const {
     return distance > 0 ? radius * focal_ / distance : 0;
 }
 
-Vector2F CameraProjection::project(Vector location) const {
-    const double d[3] = {location.x - origin_[0], location.y - origin_[1], location.z - origin_[2]};
-    double forward = d[0] * forward_[0] + d[1] * forward_[1] + d[2] * forward_[2];
-    if (std::fabs(forward) < 1e-6) forward = forward < 0 ? -1e-6 : 1e-6;
-    const double right = d[0] * right_[0] + d[1] * right_[1] + d[2] * right_[2];
-    const double up = d[0] * up_[0] + d[1] * up_[1] + d[2] * up_[2];
-    const double scale = focal_ / forward;
-    return {ToFloat(halfWidth_ + right * scale), ToFloat(halfHeight_ - up * scale)};
-}
+void Canvas::recordProjection(Vector location) { projections.push_back(location); }
 
 }  // namespace travenor::sim

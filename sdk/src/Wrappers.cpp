@@ -2,16 +2,18 @@
 // registry first and answers a zero value when nothing of the right kind lives at the address.
 #include <cmath>
 
+#include "SlotTable.h"
 #include "sim/Game.h"
 #include "travenor/Sdk.h"
 
 using namespace travenor::sim;
+using slots::Live;
 
 namespace {
 
 Actor* LiveActor(std::uintptr_t address) {
-    Object* object = FindObject(address);
-    return object && IsActorKind(object->kind()) ? static_cast<Actor*>(object) : nullptr;
+    const slots::Slot* slot = slots::LiveSlot(address);
+    return slot && IsActorKind(slot->kind) ? static_cast<Actor*>(slot->object) : nullptr;
 }
 
 // The object behind a handle a plugin uses, counting a handle that names something gone.
@@ -21,7 +23,7 @@ Actor* UsedActor(std::uintptr_t address) {
     return actor;
 }
 
-Session* LiveSession(std::uintptr_t address) { return Find<Session>(address); }
+Session* LiveSession(std::uintptr_t address) { return Live<Session>(address); }
 
 }  // namespace
 
@@ -44,120 +46,125 @@ Rotator ActorWrapper::GetRotation() const {
     return actor ? actor->rotation : Rotator{};
 }
 
-bool BallWrapper::IsNull() const { return Find<Ball>(memory_address) == nullptr; }
+bool BallWrapper::IsNull() const { return Live<Ball>(memory_address) == nullptr; }
 float BallWrapper::GetRadius() const {
-    Ball* ball = Find<Ball>(memory_address);
+    Ball* ball = Live<Ball>(memory_address);
     if (!ball && memory_address != 0 && !FindObject(memory_address)) ++CurrentGame().observed.staleActorUses;
     return ball ? ball->radius : 0.0f;
 }
 
-bool CameraWrapper::IsNull() const { return Find<Camera>(memory_address) == nullptr; }
+bool CameraWrapper::IsNull() const { return Live<Camera>(memory_address) == nullptr; }
 float CameraWrapper::GetFOV() const {
-    Camera* camera = Find<Camera>(memory_address);
+    Camera* camera = Live<Camera>(memory_address);
     return camera ? camera->fov : 0.0f;
 }
 
 // ---- game state
 
-bool GameSettingPlaylistWrapper::IsNull() const { return Find<Playlist>(memory_address) == nullptr; }
+bool GameSettingPlaylistWrapper::IsNull() const { return Live<Playlist>(memory_address) == nullptr; }
 int GameSettingPlaylistWrapper::GetPlaylistId() const {
-    Playlist* playlist = Find<Playlist>(memory_address);
+    Playlist* playlist = Live<Playlist>(memory_address);
     return playlist ? playlist->id : 0;
 }
 
 int ArrayWrapper<BallWrapper>::Count() const {
-    Server* server = Find<Server>(memory_address);
+    Server* server = Live<Server>(memory_address);
     return server ? static_cast<int>(server->balls.size()) : 0;
 }
 BallWrapper ArrayWrapper<BallWrapper>::Get(int index) const {
-    Server* server = Find<Server>(memory_address);
+    Server* server = Live<Server>(memory_address);
     if (!server || index < 0 || index >= static_cast<int>(server->balls.size()) || !server->balls[index])
         return BallWrapper(0);
     return BallWrapper(server->balls[index]->address());
 }
 
-bool GameEventWrapper::IsNull() const { return Find<Server>(memory_address) == nullptr; }
+bool GameEventWrapper::IsNull() const { return Live<Server>(memory_address) == nullptr; }
 GameSettingPlaylistWrapper GameEventWrapper::GetPlaylist() const {
-    Server* server = Find<Server>(memory_address);
+    Server* server = Live<Server>(memory_address);
     return GameSettingPlaylistWrapper(server && server->playlist ? server->playlist->address() : 0);
 }
 
 ArrayWrapper<BallWrapper> ServerWrapper::GetGameBalls() const {
-    return ArrayWrapper<BallWrapper>(Find<Server>(memory_address) ? memory_address : 0);
+    return ArrayWrapper<BallWrapper>(Live<Server>(memory_address) ? memory_address : 0);
 }
 int ServerWrapper::GetTotalGameBalls() const {
-    Server* server = Find<Server>(memory_address);
+    Server* server = Live<Server>(memory_address);
     return server ? server->totalGameBalls : 0;
 }
 void ServerWrapper::SetTotalGameBalls(int count) {
-    if (Server* server = Find<Server>(memory_address)) server->totalGameBalls = count < 0 ? 0 : count;
+    if (Server* server = Live<Server>(memory_address)) server->totalGameBalls = count < 0 ? 0 : count;
 }
 void ServerWrapper::ResetBalls() {
-    if (Server* server = Find<Server>(memory_address)) server->resetBalls();
+    if (Server* server = Live<Server>(memory_address)) server->resetBalls();
 }
 
 // ---- players
 
-bool UnrealStringWrapper::IsNull() const { return Find<PlayerName>(memory_address) == nullptr; }
+bool UnrealStringWrapper::IsNull() const { return Live<PlayerName>(memory_address) == nullptr; }
 std::string UnrealStringWrapper::ToString() const {
-    PlayerName* name = Find<PlayerName>(memory_address);
+    PlayerName* name = Live<PlayerName>(memory_address);
     return name ? name->text : std::string();
 }
 
-bool PlayerReplicationInfoWrapper::IsNull() const { return Find<Player>(memory_address) == nullptr; }
+bool PlayerReplicationInfoWrapper::IsNull() const { return Live<Player>(memory_address) == nullptr; }
 UnrealStringWrapper PlayerReplicationInfoWrapper::GetPlayerName() const {
-    Player* player = Find<Player>(memory_address);
+    Player* player = Live<Player>(memory_address);
     return UnrealStringWrapper(player && player->name ? player->name->address() : 0);
 }
 
 // ---- canvas
 
-bool CanvasWrapper::IsNull() const { return Find<Canvas>(memory_address) == nullptr; }
+bool CanvasWrapper::IsNull() const { return Live<Canvas>(memory_address) == nullptr; }
 Vector2 CanvasWrapper::GetSize() const {
-    Canvas* canvas = Find<Canvas>(memory_address);
+    Canvas* canvas = Live<Canvas>(memory_address);
     return canvas ? canvas->size : Vector2{};
 }
 Vector2F CanvasWrapper::ProjectF(Vector location) const {
-    Canvas* canvas = Find<Canvas>(memory_address);
+    Canvas* canvas = Live<Canvas>(memory_address);
     if (!canvas) return Vector2F{};
-    if (canvas->recordProjections) canvas->projections.push_back(location);
+    if (canvas->recordProjections) canvas->recordProjection(location);
     if (!(canvas->projection.depth(location) > 0)) ++CurrentGame().observed.projectedBehind;
     return canvas->projection.project(location);
 }
+// Appended by copy: the copying push_back is the vector's inline fast path, where the moving one
+// goes through an out-of-line emplace_back that costs a line as much again as the append itself.
 void CanvasWrapper::DrawLine(Vector2F start, Vector2F end) {
-    Canvas* canvas = Find<Canvas>(memory_address);
-    if (!canvas) return;
-    if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) || !std::isfinite(end.y))
-        ++CurrentGame().observed.nonFiniteLines;
-    canvas->calls.push_back({DrawCall::Type::DrawLine, {}, start, end});
+    if (Canvas* canvas = Live<Canvas>(memory_address)) {
+        if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) || !std::isfinite(end.y))
+            ++CurrentGame().observed.nonFiniteLines;
+        const DrawCall call{DrawCall::Type::DrawLine, {}, start, end};
+        canvas->calls.push_back(call);
+    }
 }
 void CanvasWrapper::SetColor(LinearColor color) {
-    if (Canvas* canvas = Find<Canvas>(memory_address))
-        canvas->calls.push_back({DrawCall::Type::SetColor, color, {}, {}});
+    if (Canvas* canvas = Live<Canvas>(memory_address)) {
+        const DrawCall call{DrawCall::Type::SetColor, color, {}, {}};
+        canvas->calls.push_back(call);
+    }
 }
 
 // ---- console
 
-bool CVarWrapper::IsNull() const { return Find<CVar>(memory_address) == nullptr; }
+bool CVarWrapper::IsNull() const { return Live<CVar>(memory_address) == nullptr; }
 std::string CVarWrapper::getCVarName() const {
-    CVar* cvar = Find<CVar>(memory_address);
+    CVar* cvar = Live<CVar>(memory_address);
     return cvar ? cvar->name : std::string();
 }
 std::string CVarWrapper::getStringValue() const {
-    CVar* cvar = Find<CVar>(memory_address);
+    CVar* cvar = Live<CVar>(memory_address);
     return cvar ? cvar->value : std::string();
 }
 void CVarWrapper::setValue(std::string value) {
-    if (CVar* cvar = Find<CVar>(memory_address)) CurrentGame().console.setCvar(*cvar, value);
+    if (CVar* cvar = Live<CVar>(memory_address)) CurrentGame().console.setCvar(*cvar, value);
 }
 void CVarWrapper::addOnValueChanged(ValueChanged listener) {
-    CVar* cvar = Find<CVar>(memory_address);
+    CVar* cvar = Live<CVar>(memory_address);
     if (!cvar || !LiveSession(session) || !listener) return;
     cvar->listeners.push_back(std::make_shared<CVar::Listener>(CVar::Listener{session, std::move(listener)}));
     CurrentGame().noteRegistration(session, "addOnValueChanged " + cvar->name);
 }
 void CVarWrapper::bindTo(std::shared_ptr<int> target) {
-    CVar* cvar = Find<CVar>(memory_address);
+    CVar* cvar = Live<CVar>(memory_address);
     if (!cvar || !LiveSession(session) || !target) return;
     cvar->bindings.push_back({session, std::move(target)});
     CurrentGame().noteRegistration(session, "bindTo " + cvar->name);
@@ -190,9 +197,9 @@ void CVarManagerWrapper::executeCommand(std::string command, bool) {
 
 // ---- game
 
-bool PluginManagerWrapper::IsNull() const { return Find<PluginManager>(memory_address) == nullptr; }
+bool PluginManagerWrapper::IsNull() const { return Live<PluginManager>(memory_address) == nullptr; }
 PluginManagerWrapper::LoadedPlugins* PluginManagerWrapper::GetLoadedPlugins() const {
-    PluginManager* manager = Find<PluginManager>(memory_address);
+    PluginManager* manager = Live<PluginManager>(memory_address);
     return manager ? &manager->loaded : nullptr;
 }
 
@@ -242,5 +249,5 @@ std::vector<PriWrapper> GameWrapper::GetMatchPlayers() const {
 PriWrapper GameWrapper::GetMatchHostPlayer() const {
     Game& game = CurrentGame();
     if (!LiveSession(memory_address) || !game.online) return PriWrapper(0);
-    return PriWrapper(Find<Player>(game.matchHostPlayer) ? game.matchHostPlayer : 0);
+    return PriWrapper(Live<Player>(game.matchHostPlayer) ? game.matchHostPlayer : 0);
 }
