@@ -1,12 +1,11 @@
 #include "host/FrameImage.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "host/PngFile.h"
 #include "sim/Physics.h"
 
 namespace travenor::host {
@@ -43,14 +42,7 @@ public:
                 if (dx * dx + dy * dy <= radius * radius) put(int(cx) + dx, int(cy) + dy, c);
     }
 
-    bool write(const std::filesystem::path& file) const {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = width_;
-        image.height = height_;
-        image.format = PNG_FORMAT_RGB;
-        return png_image_write_to_file(&image, file.c_str(), 0, pixels_.data(), width_ * 3, nullptr) != 0;
-    }
+    bool write(const std::filesystem::path& file) const { return WritePng(file, {width_, height_, pixels_}); }
 
 private:
     // Liang–Barsky clipping against the image rectangle.

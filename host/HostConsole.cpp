@@ -7,6 +7,7 @@
 
 #include "host/FrameImage.h"
 #include "host/MatchLink.h"
+#include "host/PathText.h"
 #include "sim/Game.h"
 
 namespace travenor::host {
@@ -188,7 +189,7 @@ void Host::registerCommands() {
                     std::filesystem::copy_file(entry.path(), plugins / entry.path().filename(),
                                                std::filesystem::copy_options::overwrite_existing, copyError);
                     if (copyError) return Say("trv_install: cannot install " + entry.path().string());
-                    if (!loader.isLoaded(entry.path().stem())) loader.load(entry.path().stem());
+                    if (!loader.isLoaded(PathText(entry.path().stem()))) loader.load(PathText(entry.path().stem()));
                 }
             });
         });

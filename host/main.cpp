@@ -1,20 +1,18 @@
 // travenor-host: the stand-in host program. See the README for its command line and console.
-#include <unistd.h>
-
 #include <cstring>
 #include <iostream>
 #include <sstream>
 
 #include "host/DemoScripts.h"
 #include "host/HostConsole.h"
+#include "host/ProgramPlace.h"
 #include "sim/Game.h"
 
 namespace {
 
 std::filesystem::path DefaultHostFolder() {
-    std::error_code error;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path("travenor") : exe.parent_path() / "travenor";
+    auto folder = travenor::host::ExecutableFolder();
+    return folder.empty() ? std::filesystem::path("travenor") : folder / "travenor";
 }
 
 int Usage() {
@@ -52,7 +50,7 @@ int main(int argc, char** argv) {
     for (auto& file : scripts)
         if (!host.quitRequested() && !host.runScript(file)) return 1;
     if (interactive && !host.quitRequested()) {
-        if (isatty(STDIN_FILENO)) std::cout << "Travenor host console; \"help\" lists the commands.\n";
+        if (travenor::host::StandardInputIsTerminal()) std::cout << "Travenor host console; \"help\" lists the commands.\n";
         host.runLines(std::cin);
     }
     std::cout.flush();

@@ -1,7 +1,7 @@
 // Frames a user looks at: each ball outlined in its team's colour, where the ball is.
 #include <gmock/gmock.h>
-#include <png.h>
 
+#include "host/PngFile.h"
 #include "tests/support/HostFixture.h"
 
 using testing_support::HostTest;
@@ -12,13 +12,11 @@ struct Picture {
     int width = 0, height = 0;
     std::vector<unsigned char> rgb;
     bool read(const std::filesystem::path& file) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
-        image.format = PNG_FORMAT_RGB;
+        travenor::host::RgbImage image;
+        if (!travenor::host::ReadPng(file, image)) return false;
         width = image.width, height = image.height;
-        rgb.resize(PNG_IMAGE_SIZE(image));
-        return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+        rgb = std::move(image.pixels);
+        return true;
     }
     // Pixels of exactly that colour within a square around (x, y).
     int count(float x, float y, int half, unsigned char r, unsigned char g, unsigned char b) const {

@@ -33,16 +33,19 @@ protected:
     void SetLogLevel(const std::string& level) {
         game().console.setCvar(*game().console.findCvar("NETCODE_Log_Level"), level);
     }
-    // A host folder of its own, with or without the companion's library in its plugins folder.
-    void HostFolder(bool withLibrary) {
-        auto folder = std::filesystem::temp_directory_path() /
-                      ("korvane-netcode-" + std::to_string(getpid()) + "-" +
-                       testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A host folder of its own, with or without the companion's library in its plugins folder;
+    // `within` names a folder (UTF-8) to put it in.
+    void HostFolder(bool withLibrary, const std::string& within = "") {
+        std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '-');  // parameterised names hold one
+        auto base = std::filesystem::temp_directory_path() /
+                    ("korvane-netcode-" + std::to_string(getpid()) + "-" + test);
+        auto folder = within.empty() ? base : base / std::filesystem::path(std::u8string(within.begin(), within.end()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "plugins");
         if (withLibrary) std::ofstream(folder / "plugins" / "NetcodePlugin.dll") << "module";
         game().hostFolder = folder;
-        folders_.push_back(folder);
+        folders_.push_back(base);
     }
     void TearDown() override {
         for (auto& f : folders_) std::filesystem::remove_all(f);
@@ -99,6 +102,37 @@ TEST_F(Netcode, CommandDependsOnTheLibraryBeingThere) {
     CreateNetcode();
     EXPECT_THAT(game().console.issued, ElementsAre("trv_install 166"));
 }
+
+// Host folders as players name them: blanks, accents, and letters no single-byte code page holds.
+// Found or not found must follow the file alone, whatever the platform makes of the name.
+class NetcodeHostFolderName : public Netcode, public testing::WithParamInterface<std::string> {};
+
+std::string FolderNameCase(const testing::TestParamInfo<std::string>& info) {
+    const char* names[] = {"Blanks", "Accents", "NoCodePage"};
+    return names[info.index];
+}
+
+TEST_P(NetcodeHostFolderName, LibraryFoundOrNotAsInAPlainFolder) {
+    HostFolder(true, GetParam());
+    CreateNetcode();
+    EXPECT_THAT(game().console.issued, ElementsAre("plugin load NetcodePlugin"));
+    plugin->netcode.reset();
+    game().events.dropOwner(session->address());
+    game().console.issued.clear();
+
+    // The same name with its letters folded to ASCII holds a library: the test must not find it.
+    std::string folded;
+    for (unsigned char c : GetParam()) folded += c < 0x80 ? char(c) : '_';
+    HostFolder(true, folded);
+    HostFolder(false, GetParam());
+    CreateNetcode();
+    EXPECT_THAT(game().console.issued, ElementsAre("trv_install 166"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NetcodeHostFolderName,
+                         testing::Values("Travenor Host", "Spiele/Tr\u00e4venor \u00dcbung",
+                                         "\u30db\u30b9\u30c8 \u0444\u043e\u043b\u0434\u0435\u0440"),
+                         FolderNameCase);
 
 TEST_F(Netcode, ClassNameMustMatchExactly) {
     for (const char* name : {"netcodeplugin", "NetcodePlugin2", "NetcodePlugi", "NETCODEPLUGIN"}) {
