@@ -9,10 +9,12 @@
 
 using testing::ElementsAre;
 using testing::IsEmpty;
-using testing::MatchesRegex;
 using testing_support::PluginTest;
 
 namespace {
+
+// ECMAScript regular expressions on every platform (GoogleTest's own are a small subset on Windows).
+MATCHER_P(FullyMatches, pattern, "matches " + std::string(pattern)) { return std::regex_match(arg, std::regex(pattern)); }
 
 const std::string kLoopFailure =
     "NetcodeManager function (NetcodeManager::NetcodeLoadLoop) failed. NetcodePlugin is not loaded.";
@@ -65,7 +67,7 @@ TEST_F(Netcode, CompanionAlreadyLoadedIsFoundAtOnce) {
     auto lines = linesSince(0);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], kLoopFailure);
-    EXPECT_THAT(lines[1], MatchesRegex("\\(A: [0-9]+\\)   NetcodeManager has successfully detected that "
+    EXPECT_THAT(lines[1], FullyMatches("\\(A: [0-9]+\\)   NetcodeManager has successfully detected that "
                                        "NetcodePlugin is loaded\\. Ready to go\\."));
     EXPECT_THAT(game().console.issued, IsEmpty());
     EXPECT_EQ(Registered("SetTimeout 2.000000"), 0u);
@@ -205,10 +207,10 @@ TEST_F(Netcode, LogLevelsTwoAndThree) {
     Deliver("[NetcodePlugin]not ours");
     Deliver("[Korvane]hello");
     EXPECT_THAT(linesSince(from),
-                ElementsAre(MatchesRegex("\\(C: [0-9]+\\)   Sending NetcodeManager message: \\[Korvane\\]hi"),
-                            MatchesRegex("\\(C: [0-9]+\\)   Receiving message: \\[NetcodePlugin\\]not ours"),
-                            MatchesRegex("\\(C: [0-9]+\\)   Receiving message: \\[Korvane\\]hello"),
-                            MatchesRegex("\\(C: [0-9]+\\)   Parsed message:\nPluginClassName: Korvane\nSender: "
+                ElementsAre(FullyMatches("\\(C: [0-9]+\\)   Sending NetcodeManager message: \\[Korvane\\]hi"),
+                            FullyMatches("\\(C: [0-9]+\\)   Receiving message: \\[NetcodePlugin\\]not ours"),
+                            FullyMatches("\\(C: [0-9]+\\)   Receiving message: \\[Korvane\\]hello"),
+                            FullyMatches("\\(C: [0-9]+\\)   Parsed message:\nPluginClassName: Korvane\nSender: "
                                          "NULL\nMessageContent: hello"),
                             "Got Netcode message: hello", "Got unexpected message hello"));
 }

@@ -219,7 +219,12 @@ struct TwoFrames {
             ImGui::LogToBuffer();
         }
     }
-    std::string text(int i) const { return contexts[i]->LogBuffer.c_str(); }
+    // Dear ImGui ends logged lines the platform's way; the page's text is the same everywhere.
+    std::string text(int i) const {
+        std::string logged = contexts[i]->LogBuffer.c_str();
+        std::erase(logged, '\r');
+        return logged;
+    }
     ~TwoFrames() {
         for (auto* context : contexts) {
             ImGui::SetCurrentContext(context);
