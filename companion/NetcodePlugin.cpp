@@ -55,14 +55,14 @@ std::shared_ptr<NetcodePlugin> instance;
 
 }  // namespace
 
-extern "C" TRAVENOR_API void* getPlugin() {
+extern "C" TRAVENOR_PLUGIN_API void* getPlugin() {
     if (!instance) instance = std::make_shared<NetcodePlugin>();
     return &instance;
 }
 
-extern "C" TRAVENOR_API void deleteMe() { instance.reset(); }
+extern "C" TRAVENOR_PLUGIN_API void deleteMe() { instance.reset(); }
 
-extern "C" TRAVENOR_API const PluginDescriptor exports = {
+extern "C" TRAVENOR_PLUGIN_API const PluginDescriptor exports = {
     95, 0, __FILE__, companion::kPluginName, "relays texts between the players of a match", "1.0.0", 1, 0,
     &getPlugin, &deleteMe,
 };

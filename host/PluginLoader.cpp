@@ -1,9 +1,9 @@
 #include "host/PluginLoader.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <filesystem>
+
+#include "host/PathText.h"
 
 namespace travenor::host {
 
@@ -33,25 +33,23 @@ bool PluginLoader::load(const std::string& name) {
     auto path = sim::CurrentGame().hostFolder / "plugins" / (name + ".dll");
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        console.log("plugin load: no module " + path.string());
+        console.log("plugin load: no module " + PathText(path));
         return false;
     }
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        const char* why = dlerror();
-        console.log("plugin load: cannot open " + path.string() + ": " + (why ? why : "unknown error"));
+    SharedLibrary module;
+    if (std::string why; !module.open(path, why)) {
+        console.log("plugin load: cannot open " + PathText(path) + ": " + why);
         return false;
     }
-    auto* descriptor = static_cast<const PluginDescriptor*>(dlsym(module, "exports"));
+    auto* descriptor = static_cast<const PluginDescriptor*>(module.symbol("exports"));
     if (!descriptor || !descriptor->createFunc || !descriptor->releaseFunc || !descriptor->pluginClass) {
         console.log("plugin load: " + name + " exports no plugin descriptor");
-        dlclose(module);
         return false;
     }
 
     auto entry = std::make_unique<Loaded>();
     entry->name = name;
-    entry->module = module;
+    entry->module = std::move(module);
     entry->descriptor = descriptor;
     entry->session = std::make_unique<sim::Session>(name);
     // getPlugin hands out the module's own shared pointer; the plugin base lies at the object's start.
@@ -59,7 +57,6 @@ bool PluginLoader::load(const std::string& name) {
     if (!entry->plugin) {
         console.log("plugin load: " + name + " created no plugin object");
         descriptor->releaseFunc();
-        dlclose(module);
         return false;
     }
     entry->plugin->cvarManager = makeCvarManager(entry->session->address());
@@ -134,7 +131,7 @@ void PluginLoader::release(Loaded& entry) {
     }
     watch.reset();
     entry.session.reset();
-    dlclose(entry.module);
+    entry.module.close();
 }
 
 bool PluginLoader::unload(const std::string& name) {

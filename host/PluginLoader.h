@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/SharedLibrary.h"
 #include "sim/Game.h"
 #include "travenor/PluginAbi.h"
 
@@ -35,7 +36,7 @@ public:
 private:
     struct Loaded {
         std::string name;
-        void* module = nullptr;
+        SharedLibrary module;
         const Travenor::Plugin::PluginDescriptor* descriptor = nullptr;
         std::unique_ptr<sim::Session> session;
         std::shared_ptr<Travenor::Plugin::TravenorPlugin> plugin;

@@ -1,6 +1,7 @@
 // travenor-host: the stand-in host program. See the README for its command line and console.
 #include <unistd.h>
 
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "host/DemoScripts.h"
 #include "host/HostConsole.h"
 #include "host/window/LiveWindow.h"
+#include "host/ProgramPlace.h"
 #include "sim/Game.h"
 
 namespace {
@@ -31,9 +33,8 @@ struct Options {
 };
 
 std::filesystem::path DefaultHostFolder() {
-    std::error_code error;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path("travenor") : exe.parent_path() / "travenor";
+    auto folder = travenor::host::ExecutableFolder();
+    return folder.empty() ? std::filesystem::path("travenor") : folder / "travenor";
 }
 
 // The command line, or the exit status when the program ends here.
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     for (auto& file : options.scripts)
         if (!host.quitRequested()) ok = host.runScript(file) && ok;
     if (options.interactive && !host.quitRequested()) {
-        if (isatty(STDIN_FILENO)) std::cout << "Travenor host console; \"help\" lists the commands.\n";
+        if (travenor::host::StandardInputIsTerminal()) std::cout << "Travenor host console; \"help\" lists the commands.\n";
         host.runInteractive(STDIN_FILENO);
     }
     std::cout.flush();

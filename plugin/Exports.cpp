@@ -9,18 +9,18 @@ using Travenor::Plugin::PluginDescriptor;
 std::shared_ptr<Korvane> pluginInstance;
 std::shared_ptr<CVarManagerWrapper> logCvarManager;
 
-extern "C" TRAVENOR_API void* getPlugin() {
+extern "C" TRAVENOR_PLUGIN_API void* getPlugin() {
     if (!pluginInstance) pluginInstance = std::shared_ptr<Korvane>(new Korvane());
     return &pluginInstance;
 }
 
-extern "C" TRAVENOR_API void deleteMe() {
+extern "C" TRAVENOR_PLUGIN_API void deleteMe() {
     if (!pluginInstance) return;
     std::shared_ptr<Korvane> held;
     held.swap(pluginInstance);  // empty at once; the object goes with the last reference
 }
 
-extern "C" TRAVENOR_API const PluginDescriptor exports = {
+extern "C" TRAVENOR_PLUGIN_API const PluginDescriptor exports = {
     95, 0, KORVANE_MAIN_SOURCE, kPluginClassName, "write a plugin description here", "1.0.0.75", 1, 0,
     &getPlugin, &deleteMe,
 };

@@ -70,7 +70,13 @@ TEST(LocationReply, FieldsAndIntegers) {
         {"12.5", ReplyInt::Status::Ok, 12}, {"7x", ReplyInt::Status::Ok, 7}, {" -8", ReplyInt::Status::Ok, -8},
         {"+4", ReplyInt::Status::Ok, 4}, {"-2147483648", ReplyInt::Status::Ok, -2147483647 - 1},
         {"", ReplyInt::Status::Invalid, 0}, {"x1", ReplyInt::Status::Invalid, 0}, {"-", ReplyInt::Status::Invalid, 0},
-        {"2147483648", ReplyInt::Status::OutOfRange, 0}, {"-99999999999999999999", ReplyInt::Status::OutOfRange, 0}};
+        {"2147483648", ReplyInt::Status::OutOfRange, 0}, {"-99999999999999999999", ReplyInt::Status::OutOfRange, 0},
+        // The same answers whether the platform's long holds 32 bits (Windows) or 64: nothing is cut
+        // to its low bits on the way.
+        {"2147483647", ReplyInt::Status::Ok, 2147483647}, {"4294967296", ReplyInt::Status::OutOfRange, 0},
+        {"4294967295", ReplyInt::Status::OutOfRange, 0}, {"-4294967297", ReplyInt::Status::OutOfRange, 0},
+        {"9223372036854775807", ReplyInt::Status::OutOfRange, 0},
+        {"18446744073709551617", ReplyInt::Status::OutOfRange, 0}};
     for (auto& c : cases) {
         ReplyInt read = ParseReplyInt(c.field);
         EXPECT_EQ(read.status, c.status) << c.field;

@@ -64,7 +64,7 @@ TEST_F(HostTest, FrameImageShowsEachBallOutlinedInItsColour) {
     host->execute("ball 0 place -300 -1500 92.75");
     host->execute("ball 1 place 400 -1200 92.75");
     const auto file = folder / "frame.png";
-    host->execute("frame " + file.string());
+    host->execute("frame " + file.generic_string());  // the console reads a backslash as an escape
 
     Picture picture;
     ASSERT_TRUE(picture.read(file));
@@ -83,9 +83,9 @@ TEST_F(HostTest, FramesCommandWritesFramesIntoTheFolderItNames) {
     LoadKorvane();
     host->execute("match start balls 2");
     host->execute("canvas 320 180");
-    auto lines = run("frames 4 " + (folder / "shots").string());
+    auto lines = run("frames 4 " + (folder / "shots").generic_string());
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_THAT(lines[0], testing::HasSubstr((folder / "shots").string()));
+    EXPECT_THAT(lines[0], testing::HasSubstr((folder / "shots").generic_string()));
     host->execute("tick 12");
     host->execute("frames off");
     host->execute("tick 12");

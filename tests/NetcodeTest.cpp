@@ -10,10 +10,12 @@
 
 using testing::ElementsAre;
 using testing::IsEmpty;
-using testing::MatchesRegex;
 using testing_support::PluginTest;
 
 namespace {
+
+// ECMAScript regular expressions on every platform (GoogleTest's own are a small subset on Windows).
+MATCHER_P(FullyMatches, pattern, "matches " + std::string(pattern)) { return std::regex_match(arg, std::regex(pattern)); }
 
 const std::string kLoopFailure =
     "NetcodeManager function (NetcodeManager::NetcodeLoadLoop) failed. NetcodePlugin is not loaded.";
@@ -34,13 +36,20 @@ protected:
     void SetLogLevel(const std::string& level) {
         game().console.setCvar(*game().console.findCvar("NETCODE_Log_Level"), level);
     }
-    // A host folder of its own, with or without the companion's library in its plugins folder.
-    void HostFolder(bool withLibrary) {
-        folder_.reset();  // the same name again: the old folder goes first
-        folder_ = std::make_unique<testing_support::TemporaryFolder>("netcode");
-        std::filesystem::create_directories(*folder_ / "plugins");
-        if (withLibrary) std::ofstream(*folder_ / "plugins" / "NetcodePlugin.dll") << "module";
-        game().hostFolder = folder_->path();
+    // A host folder of its own, with or without the companion's library in its plugins folder;
+    // `within` names a folder (UTF-8) inside it to use instead, beside any made before in this test.
+    void HostFolder(bool withLibrary, const std::string& within = "") {
+        if (within.empty() || !folder_) {
+            folder_.reset();  // the same name again: the old folder goes first
+            folder_ = std::make_unique<testing_support::TemporaryFolder>("netcode");
+        }
+        const std::filesystem::path folder =
+            within.empty() ? folder_->path()
+                           : folder_->path() / std::filesystem::path(std::u8string(within.begin(), within.end()));
+        std::filesystem::remove_all(folder / "plugins");
+        std::filesystem::create_directories(folder / "plugins");
+        if (withLibrary) std::ofstream(folder / "plugins" / "NetcodePlugin.dll") << "module";
+        game().hostFolder = folder;
     }
 
 private:
@@ -56,7 +65,7 @@ TEST_F(Netcode, CompanionAlreadyLoadedIsFoundAtOnce) {
     auto lines = linesSince(0);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], kLoopFailure);
-    EXPECT_THAT(lines[1], MatchesRegex("\\(A: [0-9]+\\)   NetcodeManager has successfully detected that "
+    EXPECT_THAT(lines[1], FullyMatches("\\(A: [0-9]+\\)   NetcodeManager has successfully detected that "
                                        "NetcodePlugin is loaded\\. Ready to go\\."));
     EXPECT_THAT(game().console.issued, IsEmpty());
     EXPECT_EQ(Registered("SetTimeout 2.000000"), 0u);
@@ -108,6 +117,37 @@ TEST_P(NetcodeWithClassName, MustMatchExactly) {
     EXPECT_EQ(game().console.issued.size(), 1u);
     game().pluginManager.loaded.clear();
 }
+
+// Host folders as players name them: blanks, accents, and letters no single-byte code page holds.
+// Found or not found must follow the file alone, whatever the platform makes of the name.
+class NetcodeHostFolderName : public Netcode, public testing::WithParamInterface<std::string> {};
+
+std::string FolderNameCase(const testing::TestParamInfo<std::string>& info) {
+    const char* names[] = {"Blanks", "Accents", "NoCodePage"};
+    return names[info.index];
+}
+
+TEST_P(NetcodeHostFolderName, LibraryFoundOrNotAsInAPlainFolder) {
+    HostFolder(true, GetParam());
+    CreateNetcode();
+    EXPECT_THAT(game().console.issued, ElementsAre("plugin load NetcodePlugin"));
+    plugin->netcode.reset();
+    game().events.dropOwner(session->address());
+    game().console.issued.clear();
+
+    // The same name with its letters folded to ASCII holds a library: the test must not find it.
+    std::string folded;
+    for (unsigned char c : GetParam()) folded += c < 0x80 ? char(c) : '_';
+    HostFolder(true, folded);
+    HostFolder(false, GetParam());
+    CreateNetcode();
+    EXPECT_THAT(game().console.issued, ElementsAre("trv_install 166"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NetcodeHostFolderName,
+                         testing::Values("Travenor Host", "Spiele/Tr\u00e4venor \u00dcbung",
+                                         "\u30db\u30b9\u30c8 \u0444\u043e\u043b\u0434\u0435\u0440"),
+                         FolderNameCase);
 
 INSTANTIATE_TEST_SUITE_P(Netcode, NetcodeWithClassName,
                          testing::Values("netcodeplugin", "NetcodePlugin2", "NetcodePlugi", "NETCODEPLUGIN"));
@@ -178,10 +218,10 @@ TEST_F(Netcode, LogLevelsTwoAndThree) {
     Deliver("[NetcodePlugin]not ours");
     Deliver("[Korvane]hello");
     EXPECT_THAT(linesSince(from),
-                ElementsAre(MatchesRegex("\\(C: [0-9]+\\)   Sending NetcodeManager message: \\[Korvane\\]hi"),
-                            MatchesRegex("\\(C: [0-9]+\\)   Receiving message: \\[NetcodePlugin\\]not ours"),
-                            MatchesRegex("\\(C: [0-9]+\\)   Receiving message: \\[Korvane\\]hello"),
-                            MatchesRegex("\\(C: [0-9]+\\)   Parsed message:\nPluginClassName: Korvane\nSender: "
+                ElementsAre(FullyMatches("\\(C: [0-9]+\\)   Sending NetcodeManager message: \\[Korvane\\]hi"),
+                            FullyMatches("\\(C: [0-9]+\\)   Receiving message: \\[NetcodePlugin\\]not ours"),
+                            FullyMatches("\\(C: [0-9]+\\)   Receiving message: \\[Korvane\\]hello"),
+                            FullyMatches("\\(C: [0-9]+\\)   Parsed message:\nPluginClassName: Korvane\nSender: "
                                          "NULL\nMessageContent: hello"),
                             "Got Netcode message: hello", "Got unexpected message hello"));
 }

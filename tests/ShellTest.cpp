@@ -1,6 +1,5 @@
 // The plugin module as the host's loader meets it: descriptor, factory, release order,
 // registrations, settings page, and unloading for real.
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -9,31 +8,18 @@
 #include <cstring>
 
 #include "tests/support/HostFixture.h"
+#include "tests/support/RawModule.h"
 
 using testing::ElementsAre;
 using testing_support::CompanionModule;
 using testing_support::HostTest;
 using testing_support::KorvaneModule;
+using testing_support::RawModule;
+using travenor::host::SharedLibrary;
 using Travenor::Plugin::PluginSettingsWindow;
 using Travenor::Plugin::TravenorPlugin;
 
 namespace {
-
-// A module opened directly, as the loader opens it, without the rest of the host.
-struct RawModule {
-    explicit RawModule(const std::filesystem::path& path) : handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
-    ~RawModule() { close(); }
-    void close() {
-        if (handle) dlclose(handle);
-        handle = nullptr;
-    }
-    void* symbol(const char* name) const { return dlsym(handle, name); }
-    std::shared_ptr<TravenorPlugin>& getPlugin() const {
-        return *static_cast<std::shared_ptr<TravenorPlugin>*>(reinterpret_cast<void* (*)()>(symbol("getPlugin"))());
-    }
-    void deleteMe() const { reinterpret_cast<void (*)()>(symbol("deleteMe"))(); }
-    void* handle;
-};
 
 // The host's console manager and game wrapper, made so that their releases can be watched.
 struct ReleaseWatch {
@@ -72,7 +58,7 @@ std::int32_t Read32(const unsigned char* bytes, std::size_t offset) {
 
 TEST(PluginDescriptor, ReadsAtTheHostsOffsets) {
     RawModule module(KorvaneModule());
-    ASSERT_NE(module.handle, nullptr) << dlerror();
+    ASSERT_TRUE(module.isOpen()) << module.error;
     auto* bytes = static_cast<const unsigned char*>(module.symbol("exports"));
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(Read32(bytes, 0), 95);
@@ -89,7 +75,7 @@ TEST(PluginDescriptor, ReadsAtTheHostsOffsets) {
 
 TEST(PluginFactory, CreatesOneObjectAndStartsFreshAfterDeleteMe) {
     RawModule module(KorvaneModule());
-    ASSERT_NE(module.handle, nullptr) << dlerror();
+    ASSERT_TRUE(module.isOpen()) << module.error;
     module.deleteMe();  // nothing to delete: harmless, twice
     module.deleteMe();
 
@@ -233,7 +219,12 @@ struct TwoFrames {
             ImGui::LogToBuffer();
         }
     }
-    std::string text(int i) const { return contexts[i]->LogBuffer.c_str(); }
+    // Dear ImGui ends logged lines the platform's way; the page's text is the same everywhere.
+    std::string text(int i) const {
+        std::string logged = contexts[i]->LogBuffer.c_str();
+        std::erase(logged, '\r');
+        return logged;
+    }
     ~TwoFrames() {
         for (auto* context : contexts) {
             ImGui::SetCurrentContext(context);
@@ -280,7 +271,7 @@ TEST_F(HostTest, UnloadClosesTheModuleAndAReloadStartsFresh) {
     const auto module = folder / "plugins" / "Korvane.dll";
 
     ASSERT_TRUE(host->loader.unload("Korvane"));
-    EXPECT_EQ(dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the module stayed in memory";
+    EXPECT_FALSE(SharedLibrary::IsMapped(module)) << "the module stayed in memory";
     EXPECT_EQ(game().events.hookCount(travenor::sim::kVehicleInputFunction, true), 0u);
     EXPECT_EQ(run("spawnBalls"), std::vector<std::string>{"Unknown command: spawnBalls (type \"help\")"});
 
@@ -292,6 +283,27 @@ TEST_F(HostTest, UnloadClosesTheModuleAndAReloadStartsFresh) {
     game().advance(0.5);  // every handler runs again on the fresh object
     auto frame = game().drawFrame();
     EXPECT_FALSE(frame->calls.empty());
+}
+
+// Windows keeps a loaded module's file locked; the host's users update a plugin by unloading it,
+// replacing the file and loading it again, which must work on every platform.
+TEST_F(HostTest, UnloadReleasesTheModuleFileForAnUpdate) {
+    LoadKorvane();
+    const auto module = folder / "plugins" / "Korvane.dll";
+    std::error_code error;
+#if defined(_WIN32)
+    EXPECT_FALSE(std::filesystem::remove(module, error)) << "a loaded module's file could be deleted";
+    EXPECT_TRUE(std::filesystem::exists(module));
+#endif
+
+    ASSERT_TRUE(host->loader.unload("Korvane"));
+    ASSERT_TRUE(std::filesystem::remove(module, error)) << error.message();
+    std::filesystem::copy_file(KorvaneModule(), module, error);
+    ASSERT_FALSE(error) << error.message();
+
+    ASSERT_TRUE(host->loader.load("Korvane"));
+    host->execute("match start balls 2");
+    EXPECT_THAT(run("spawnBalls"), ElementsAre("2 balls found, game expects 2"));
 }
 
 TEST_F(HostTest, LoaderRefusesNamesThatReachAnotherPath) {

@@ -14,7 +14,7 @@ struct CameraView {
     float fov = 90;                    // horizontal, degrees
 };
 
-struct DrawCall {
+struct TRAVENOR_API DrawCall {
     enum class Type { SetColor, DrawLine } type;
     LinearColor color;                 // SetColor
     Vector2F start, end;               // DrawLine

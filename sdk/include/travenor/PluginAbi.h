@@ -58,18 +58,27 @@ struct LoadedPlugin {
     std::string name;                    // module name it was loaded under
 };
 
-// The host's plugin base. No virtual destructor: the host never deletes through it.
-class TRAVENOR_API TravenorPlugin {
+// The host's plugin base. Every plugin module compiles its members in and exports them under the
+// platform's decorated names (sdk/module/TravenorPlugin.cpp), so none of them is inline here.
+// No virtual destructor: the host never deletes through it.
+class TRAVENOR_PLUGIN_API TravenorPlugin {
 public:
-    virtual void onLoad() {}             // after the host filled both pointers
-    virtual void onUnload() {}           // before the host releases the plugin
+    TravenorPlugin();                                   // both pointers empty
+    ~TravenorPlugin();                                  // releases gameWrapper, then cvarManager
+    TravenorPlugin(const TravenorPlugin& other);        // shares both pointers
+    TravenorPlugin(TravenorPlugin&& other) noexcept;    // takes both; the source's become empty
+    TravenorPlugin& operator=(const TravenorPlugin& other);      // cvarManager, then gameWrapper
+    TravenorPlugin& operator=(TravenorPlugin&& other) noexcept;  // cvarManager, then gameWrapper
+
+    virtual void onLoad();               // after the host filled both pointers
+    virtual void onUnload();             // before the host releases the plugin
 
     std::shared_ptr<CVarManagerWrapper> cvarManager;   // filled by the host before onLoad
     std::shared_ptr<GameWrapper> gameWrapper;          // filled by the host before onLoad
 };
 
 // A plugin's page in the host's settings.
-class TRAVENOR_API PluginSettingsWindow {
+class TRAVENOR_INTERFACE PluginSettingsWindow {
 public:
     virtual ~PluginSettingsWindow() = default;
     virtual void DrawSettings() = 0;                     // add the page's items to the window the host began
