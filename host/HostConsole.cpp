@@ -1,14 +1,12 @@
 #include "host/HostConsole.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <thread>
 #include <utility>
 
+#include "host/ConsoleInput.h"
 #include "host/Limits.h"
 #include "host/MatchLink.h"
 #include "host/console/Arguments.h"
@@ -128,7 +126,7 @@ bool HostConsole::runLines(std::istream& in, const std::string& where) {
 }
 
 bool HostConsole::runInteractive(int fd) {
-    const bool terminal = isatty(fd);
+    const bool terminal = IsTerminal(fd);
     auto prompt = [&] {
         if (terminal && !quit_) std::cout << "> " << std::flush;
     };
@@ -139,16 +137,15 @@ bool HostConsole::runInteractive(int fd) {
     char buffer[4096];
     while (!quit_) {
         if (paced_) {
-            pollfd input{fd, POLLIN, 0};
-            if (poll(&input, 1, static_cast<int>(sim::Game::kStepSeconds * 1000)) == 0) {
+            if (!WaitForInput(fd, std::chrono::milliseconds(static_cast<int>(sim::Game::kStepSeconds * 1000)))) {
                 catchUpWithClock();
                 continue;
             }
         }
-        const ssize_t got = read(fd, buffer, sizeof buffer);
+        const long got = ReadInput(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        for (ssize_t i = 0; i < got && !quit_; ++i) {
+        for (long i = 0; i < got && !quit_; ++i) {
             if (auto line = splitter.push(buffer[i])) {
                 if (!runLine(*line, std::string(), ++number)) ok = false;
                 prompt();

@@ -1,10 +1,10 @@
 #include "host/RgbImage.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
+
+#include "host/PngFile.h"
 
 namespace travenor::host {
 namespace {
@@ -87,12 +87,8 @@ void RgbImage::flipRows() {
 }
 
 bool RgbImage::writePng(const std::filesystem::path& file) const {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width_;
-    image.height = height_;
-    image.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&image, file.c_str(), 0, pixels_.data(), width_ * 3, nullptr) != 0;
+    // One encoder on every platform: the same frame is the same file wherever the host runs.
+    return WritePng(file, PngPixels{width_, height_, pixels_});
 }
 
 // Liang–Barsky clipping against the picture's rectangle; coordinates come from floats, so their

@@ -1,10 +1,15 @@
 // A PNG read back for pixel checks, and the check that a ball on it is drawn as the rim the camera
 // really shows: ball inside the rim, field outside it.
 #pragma once
+#if defined(_WIN32)
+#include "host/PngFile.h"
+#else
 #include <png.h>
+#endif
 
 #include <cmath>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "host/SceneView.h"
@@ -16,6 +21,14 @@ struct Picture {
     std::vector<unsigned char> rgb;
 
     bool read(const std::filesystem::path& file) {
+#if defined(_WIN32)
+        // libpng is not part of the Windows build; elsewhere a decoder other than the writer's reads.
+        travenor::host::PngPixels image;
+        if (!travenor::host::ReadPng(file, image)) return false;
+        width = image.width, height = image.height;
+        rgb = std::move(image.pixels);
+        return true;
+#else
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
         if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
@@ -23,6 +36,7 @@ struct Picture {
         width = image.width, height = image.height;
         rgb.resize(PNG_IMAGE_SIZE(image));
         return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+#endif
     }
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     travenor::host::Rgb at(int x, int y) const {
