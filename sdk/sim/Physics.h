@@ -18,7 +18,7 @@ struct Pitch {
 
 enum class Goal { None, BlueNet, OrangeNet };
 
-void StepBall(Ball& ball, float seconds);          // gravity, motion, bounces on every surface
-Goal GoalScored(const Ball& ball);                 // whole ball past a goal line inside the net
+TRAVENOR_API void StepBall(Ball& ball, float seconds);  // gravity, motion, bounces on every surface
+TRAVENOR_API Goal GoalScored(const Ball& ball);         // whole ball past a goal line inside the net
 
 }  // namespace travenor::sim
