@@ -179,7 +179,7 @@ TEST_F(EdgeBallTest, OutlineLiesOnTheDrawnRimWhereACircleWouldNotHoldIt) {
 
 TEST_F(EdgeBallTest, FrameImageDrawsThatRim) {
     const auto file = folder / "edge.png";
-    host->execute("frame " + file.string());
+    host->execute("frame " + file.generic_string());
     Picture picture;
     ASSERT_TRUE(picture.read(file));
     auto check = CheckRim(picture, blueRim(), 3, travenor::host::kFieldGreen, travenor::host::kBallGrey);
@@ -201,9 +201,9 @@ TEST_P(HostileFrame, IsWrittenWhole) {
     host->execute(std::string("camera ") + GetParam().camera);
     host->execute(std::string("ball 0 place ") + GetParam().ball);
     const auto file = folder / "hostile.png";
-    const auto lines = run("frame " + file.string());
+    const auto lines = run("frame " + file.generic_string());
     EXPECT_THAT(lines, testing::Contains(testing::StartsWith("Frame drawn")));
-    EXPECT_THAT(lines, testing::Contains("Frame written to " + file.string()));
+    EXPECT_THAT(lines, testing::Contains("Frame written to " + file.generic_string()));
     Picture picture;
     ASSERT_TRUE(picture.read(file));
     EXPECT_GE(picture.width, 1);

@@ -43,6 +43,9 @@ protected:
 
 TEST_P(ConsoleAnswers, ShowsWhatWentWrongInOneLine) {
     const Answer& answer = GetParam();
+#if defined(_WIN32)
+    if (answer.line.find("/dev/") != std::string::npos) GTEST_SKIP() << "Windows has no /dev devices";
+#endif
     std::size_t from = mark();
     EXPECT_EQ(host->execute(answer.line), answer.ok);
     EXPECT_THAT(linesSince(from), ElementsAreArray(answer.lines));
@@ -122,7 +125,7 @@ TEST_F(ConsoleWithMatch, BallsAreBoundedAndSaySo) {
 
 TEST_F(ConsoleWithMatch, UnwritableOutputIsReportedNeverWritten) {
     std::ofstream(folder / "a-file") << "not a folder";
-    const std::string blocked = (folder / "a-file" / "frame.png").string();
+    const std::string blocked = (folder / "a-file" / "frame.png").generic_string();
     EXPECT_THAT(run("frame " + blocked), ElementsAre("Frame drawn: 0 lines", "frame: cannot write " + blocked));
     EXPECT_THAT(run("dump " + blocked), ElementsAre("dump: cannot write " + blocked));
     auto answer = run("frames 12 " + blocked);
@@ -130,7 +133,7 @@ TEST_F(ConsoleWithMatch, UnwritableOutputIsReportedNeverWritten) {
     EXPECT_THAT(answer[0], testing::StartsWith("frames: cannot create " + blocked + ": "));
     EXPECT_EQ(game().frameEvery, 0);
 
-    const std::string fine = (folder / "frame.png").string();
+    const std::string fine = (folder / "frame.png").generic_string();
     EXPECT_THAT(run("frame " + fine), ElementsAre("Frame drawn: 0 lines", "Frame written to " + fine));
     EXPECT_TRUE(std::filesystem::is_regular_file(fine));
 }
@@ -203,19 +206,19 @@ TEST_F(ConsoleScripts, AFailedLineNamesScriptAndLineAndTheRestStillRuns) {
 
 TEST_F(ConsoleScripts, ARecursiveScriptStopsAtTheDepthBound) {
     auto file = folder / "self.cfg";
-    Script("self.cfg", "echo in\nexec " + file.string() + "\n");
+    Script("self.cfg", "echo in\nexec " + file.generic_string() + "\n");
     std::size_t from = mark();
-    EXPECT_FALSE(host->execute("exec " + file.string()));
+    EXPECT_FALSE(host->execute("exec " + file.generic_string()));
     auto lines = linesSince(from);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "in"), travenor::host::limits::kScriptDepth);
-    EXPECT_THAT(lines, Contains("exec: cannot run " + file.string() + ": scripts nest at most 8 deep"));
+    EXPECT_THAT(lines, Contains("exec: cannot run " + file.generic_string() + ": scripts nest at most 8 deep"));
     EXPECT_TRUE(host->execute("echo still here"));
 }
 
 TEST_F(ConsoleScripts, AScriptThatMultipliesItselfStopsAtTheLineBound) {
     auto file = folder / "fan.cfg";
     std::string text;
-    for (int i = 0; i < 10; ++i) text += "exec " + file.string() + "\n";
+    for (int i = 0; i < 10; ++i) text += "exec " + file.generic_string() + "\n";
     Script("fan.cfg", text);
     std::size_t from = mark();
     EXPECT_FALSE(host->runScript(file));
