@@ -188,7 +188,7 @@ class ConsoleScripts : public HostTest {
 protected:
     std::filesystem::path Script(const std::string& name, const std::string& text) {
         auto file = folder / name;
-        std::ofstream(file) << text;
+        std::ofstream(file, std::ios::binary) << text;  // the same bytes on every platform
         return file;
     }
 };
