@@ -78,21 +78,6 @@ void MakePoints(const Sphere& sphere, OutlinePoints& out) {
                          RotateVector(RotateVector(firstTurn.group(g), turns.meridian[i]), sphere.rotation) + center);
 }
 
-// Where a whole ball stands against one plane, decided once for all its points. The per-point test
-// rounds a few times on values no larger than the scene's coordinates, an error far below the
-// margin, so a point is never decided differently from its own test.
-enum class Side { Inside, Outside, Across };
-
-Side BallSide(Vector unit, float d, Vector center, float reach) {
-    const double s = static_cast<double>(unit.x) * center.x + static_cast<double>(unit.y) * center.y +
-                     static_cast<double>(unit.z) * center.z + d;
-    const double margin = 1e-4 * (std::fabs(center.x) + std::fabs(center.y) + std::fabs(center.z) +
-                                  std::fabs(d) + reach) + 1.0;
-    if (s - reach > margin) return Side::Inside;
-    if (s + reach < -margin) return Side::Outside;
-    return Side::Across;  // also whenever something is not a number
-}
-
 // Visibility of every point: inside the frustum (Frustum::ContainsPoint with radius 0) and not behind
 // the occluder (SegmentHitsSphere from the point to the camera), with what does not change within
 // the call (the planes' unit normals) taken once. visible[m] holds meridian m's points, bit j for
@@ -101,13 +86,12 @@ bool WorkOutVisibility(const OutlinePoints& points, const Frustum& frustum, cons
                        const Sphere& occluder, Vector viewPoint, unsigned visible[kMeridians]) {
     Vector4 unit[6];
     Lanes d[6];
+    // Every point meets every plane: a whole-ball shortcut with a rounding margin decided points
+    // differently from their own test in extreme scenes, and let a point behind the camera through.
     int planesAcross = 0;
-    const float reach = sphere.radius * 0.95f;
     for (const Plane& plane : frustum.planes) {
         const Vector normal = plane.normal / overlay::Length(plane.normal);
-        const Side side = BallSide(normal, plane.d, sphere.center, reach);
-        if (side == Side::Outside) return false;
-        if (side == Side::Across) unit[planesAcross] = Splat(normal), d[planesAcross++] = Splat(plane.d);
+        unit[planesAcross] = Splat(normal), d[planesAcross++] = Splat(plane.d);
     }
     const Vector4 center = Splat(occluder.center), eye = Splat(viewPoint);
     const Lanes radius = Splat(occluder.radius), zero = Splat(0.0f), one = Splat(1.0f);

@@ -43,6 +43,12 @@ inline float ToFloat(double value) {
     return value > kMost ? INFINITY : value < -kMost ? -INFINITY : static_cast<float>(value);
 }
 
+// Inline, as project: the host checks every projected point's depth.
+inline double CameraProjection::depth(Vector location) const {
+    return (location.x - origin_[0]) * forward_[0] + (location.y - origin_[1]) * forward_[1] +
+           (location.z - origin_[2]) * forward_[2];
+}
+
 // Inline: every projected outline point crosses into the host through it.
 inline Vector2F CameraProjection::project(Vector location) const {
     const double d[3] = {location.x - origin_[0], location.y - origin_[1], location.z - origin_[2]};

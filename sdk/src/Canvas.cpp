@@ -54,11 +54,6 @@ CameraProjection::CameraProjection(const CameraView& view, Vector2 size) {
     focal_ = halfWidth_ / std::tan(view.fov * 0.5 * M_PI / 180.0);
 }
 
-double CameraProjection::depth(Vector location) const {
-    return (location.x - origin_[0]) * forward_[0] + (location.y - origin_[1]) * forward_[1] +
-           (location.z - origin_[2]) * forward_[2];
-}
-
 double CameraProjection::apparentRadius(Vector center, float radius) const {
     const double distance = depth(center);
     return distance > 0 ? radius * focal_ / distance : 0;
