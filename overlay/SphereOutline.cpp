@@ -1,6 +1,9 @@
 #include "overlay/SphereOutline.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 #include "overlay/Lanes.h"
 
@@ -46,6 +49,35 @@ float CollinearLimit() {
     return limit;
 }
 
+// The largest float s with sqrt(s) <= limit. The square root rounds correctly and never decreases,
+// so for any sum of squares s, sqrt(s) <= limit exactly when s <= SquareLimit(limit), and
+// sqrt(s) > limit exactly when s > SquareLimit(limit): a length meets a limit without its root.
+// Not-a-number stays not-a-number, so every comparison with it fails as the root's would.
+float SquareLimit(float limit) {
+    if (std::isnan(limit) || limit < 0) return std::isnan(limit) ? limit : -1.0f;
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    float s = limit * limit;  // within a few units in the last place of the answer
+    while (s > 0 && !(std::sqrt(s) <= limit)) s = std::nextafter(s, 0.0f);
+    while (s < kInfinity && std::sqrt(std::nextafter(s, kInfinity)) <= limit) s = std::nextafter(s, kInfinity);
+    return s;
+}
+
+Lanes SquaredLength(const Vector4& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+Lanes Biggest(const Vector4& v) { return lanes::Max(lanes::Max(lanes::Abs(v.x), lanes::Abs(v.y)), lanes::Abs(v.z)); }
+
+// Lanes where the occlusion test's collinearity check (the sine between the sight line and the way
+// from the foot back to the point above 0.001) is certainly false, so its six divisions can be
+// skipped. The way back, fromFoot = x − (x + sight·k), is −sight·k up to roundings of at most
+// 3ε·|sight·k| + ε·|x| per component (ε = 2⁻²⁴). With |fromFoot| ≥ |x| / 1000 (largest components)
+// that is under 6.1e-5·|fromFoot|, so the sine is under 1.05e-4, and normalising and crossing add a
+// few ε: the check's squared length stays under 1.2e-8 against its limit of 1e-6. The range limits
+// keep every square and quotient on the way a normal float. A not-a-number anywhere makes the
+// check's own result not-a-number, which also counts as false.
+Mask ClearlyOnLine(const Vector4& x, const Vector4& sight, const Vector4& fromFoot) {
+    const Lanes way = Biggest(fromFoot), look = Biggest(sight), low = Splat(1e-15f), high = Splat(1e15f);
+    return (way >= Splat(1e-3f) * Biggest(x)) & (way >= low) & (way <= high) & (look >= low) & (look <= high);
+}
+
 // The outline's points, meridian by meridian (point n is point[n / 16][n % 16]), one array per
 // component so that any four neighbours load as one group.
 struct OutlinePoints {
@@ -62,6 +94,29 @@ struct OutlinePoints {
     Vector at(int n) const { return {x[n], y[n], z[n]}; }
 };
 
+// RotateVector by a meridian's turn q = (0, 0, s, c) without the terms that multiply by its zero x
+// and y. Those terms are ±0 for finite v, and adding ±0 changes a sum only when the sum is zero,
+// and then only in its sign; what follows (sums and products, the ball's turn, no division) keeps
+// such a difference a matter of a zero's sign. Adding a centre with no zero component then gives
+// every point exactly the bits of the full turn: MakePoints takes this path only then.
+Vector4 TurnAboutZ(const Vector4& v, Quat q) {
+    const Lanes s = Splat(q.z), c = Splat(q.w);
+    const Lanes tx = v.x * c - v.y * s;
+    const Lanes ty = v.y * c + v.x * s;
+    const Lanes tz = v.z * c;
+    const Lanes minusTw = v.z * s;  // tw = −(v.z·s), and negating is exact
+    return {tx * c - ty * s, tx * s + ty * c, minusTw * s + tz * c};
+}
+
+// Small enough that no product or sum of the turns overflows, so no zero term can be ∞ · 0.
+bool TamePoints(const Sphere& sphere) {
+    const Quat q = sphere.rotation;
+    const Vector c = sphere.center;
+    auto within = [](float value, float limit) { return std::fabs(value) <= limit; };  // false for NaN
+    return within(sphere.radius, 1e30f) && within(q.x, 2) && within(q.y, 2) && within(q.z, 2) && within(q.w, 2) &&
+           within(c.x, 1e30f) && within(c.y, 1e30f) && within(c.z, 1e30f) && c.x != 0 && c.y != 0 && c.z != 0;
+}
+
 void MakePoints(const Sphere& sphere, OutlinePoints& out) {
     const Turns& turns = TurnTable();
     // The first turn depends only on the point's place in its meridian: sixteen of them serve all.
@@ -72,10 +127,37 @@ void MakePoints(const Sphere& sphere, OutlinePoints& out) {
         firstTurn.x[j] = v.x, firstTurn.y[j] = v.y, firstTurn.z[j] = v.z;
     }
     const Vector4 center = Splat(sphere.center);
+    const bool tame = TamePoints(sphere);
     for (int i = 0; i < kMeridians; ++i)
-        for (int g = 0; g < kPointsPerMeridian / 4; ++g)
-            out.setGroup(i * (kPointsPerMeridian / 4) + g,
-                         RotateVector(RotateVector(firstTurn.group(g), turns.meridian[i]), sphere.rotation) + center);
+        for (int g = 0; g < kPointsPerMeridian / 4; ++g) {
+            const Vector4 onMeridian = tame ? TurnAboutZ(firstTurn.group(g), turns.meridian[i])
+                                            : RotateVector(firstTurn.group(g), turns.meridian[i]);
+            out.setGroup(i * (kPointsPerMeridian / 4) + g, RotateVector(onMeridian, sphere.rotation) + center);
+        }
+}
+
+// True when every outline point certainly passes its own test against the plane (unit · x + d > 0
+// as the points' test rounds it), judged once for the whole ball. Each point lies within
+// 0.95·|radius|·|rotation|² of the centre, give or take roundings of a few ε of that (ε = 2⁻²⁴), so
+// the centre must clear the plane by |radius|·max(1, |rotation|²) — a twentieth to spare — plus the
+// rounding of a point's own test, at most 4ε·(|unit|₁·|x|∞ + |d|) with the point's rounding from
+// the centre, which 1e-5 of the scene's magnitudes (and a floor far above any underflow) covers many
+// times over. Worked in double, so the judgement's own rounding is negligible; anything not finite
+// fails it.
+bool BallClearsPlane(const Sphere& sphere, Vector unit, float d) {
+    const Quat q = sphere.rotation;
+    const double turnSquared = static_cast<double>(q.x) * q.x + static_cast<double>(q.y) * q.y +
+                               static_cast<double>(q.z) * q.z + static_cast<double>(q.w) * q.w;
+    const double reach = std::fabs(static_cast<double>(sphere.radius)) * std::max(1.0, turnSquared);
+    const Vector c = sphere.center;
+    const double centre = static_cast<double>(unit.x) * c.x + static_cast<double>(unit.y) * c.y +
+                          static_cast<double>(unit.z) * c.z + d;
+    const double unitLength = std::sqrt(static_cast<double>(unit.x) * unit.x +
+                                        static_cast<double>(unit.y) * unit.y + static_cast<double>(unit.z) * unit.z);
+    const double unitSum = std::fabs(unit.x) + std::fabs(unit.y) + std::fabs(unit.z);
+    const double farthest = std::max({std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)}) + reach;
+    const double margin = 1e-5 * (unitSum * farthest + std::fabs(d)) + 1e-30;
+    return std::isfinite(centre) && std::isfinite(farthest) && centre > unitLength * reach + margin;
 }
 
 // Visibility of every point: inside the frustum (Frustum::ContainsPoint with radius 0) and not behind
@@ -86,16 +168,18 @@ bool WorkOutVisibility(const OutlinePoints& points, const Frustum& frustum, cons
                        const Sphere& occluder, Vector viewPoint, unsigned visible[kMeridians]) {
     Vector4 unit[6];
     Lanes d[6];
-    // Every point meets every plane: a whole-ball shortcut with a rounding margin decided points
-    // differently from their own test in extreme scenes, and let a point behind the camera through.
+    // Only the planes that some point may fail are tested point by point.
     int planesAcross = 0;
     for (const Plane& plane : frustum.planes) {
         const Vector normal = plane.normal / overlay::Length(plane.normal);
+        if (BallClearsPlane(sphere, normal, plane.d)) continue;
         unit[planesAcross] = Splat(normal), d[planesAcross++] = Splat(plane.d);
     }
     const Vector4 center = Splat(occluder.center), eye = Splat(viewPoint);
-    const Lanes radius = Splat(occluder.radius), zero = Splat(0.0f), one = Splat(1.0f);
-    const Lanes collinear = Splat(CollinearLimit());
+    const Lanes zero = Splat(0.0f), one = Splat(1.0f);
+    const Lanes radiusSquared = Splat(SquareLimit(occluder.radius));
+    static const float collinearSquared = SquareLimit(CollinearLimit());
+    const Lanes collinear = Splat(collinearSquared);
 
     // A point whose sight line clearly heads away from the centre (sight · toCentre well below zero)
     // has the closest approach behind it, t < 0, and lies well outside the occluder (0.95 against
@@ -110,7 +194,8 @@ bool WorkOutVisibility(const OutlinePoints& points, const Frustum& frustum, cons
     for (int g = 0; g < kGroups; ++g) {
         const Vector4 x = points.group(g);
         Mask outside = lanes::None();
-        for (int p = 0; p < planesAcross; ++p) outside = outside | (Dot(unit[p], x) + d[p] + zero <= zero);
+        // The literal adds the zero radius too; that only turns −0 into +0, which compare alike.
+        for (int p = 0; p < planesAcross; ++p) outside = outside | (Dot(unit[p], x) + d[p] <= zero);
 
         const int perMeridian = kPointsPerMeridian / 4;
         if (g % perMeridian == 0) visible[g / perMeridian] = 0;
@@ -125,15 +210,20 @@ bool WorkOutVisibility(const OutlinePoints& points, const Frustum& frustum, cons
             keep(~outside);
             continue;
         }
-        const Mask startInside = Length(toCenter) <= radius;
+        const Mask startInside = SquaredLength(toCenter) <= radiusSquared;
         const Lanes length = Length(sight);
         const Vector4 foot = x + sight * (toward / (length * length));
-        const Mask lineMisses = Length(center - foot) > radius;
-        const Vector4 toStart = (x - foot) / Length(x - foot);
-        const Vector4 along = sight / length;
-        const Mask offLine = Length(Cross(along, toStart)) > collinear;
+        const Mask lineMisses = SquaredLength(center - foot) > radiusSquared;
         const Lanes t = Dot(sight, foot - x) / (length * length);
-        const Mask hidden = startInside | (~lineMisses & ~offLine & (t >= zero) & (t <= one));
+        const Mask mayHide = ~startInside & ~lineMisses & (t >= zero) & (t <= one);
+        const Vector4 fromFoot = x - foot;
+        Mask offLine = lanes::None();
+        if (lanes::Bits(mayHide & ~ClearlyOnLine(x, sight, fromFoot)) != 0) {
+            const Vector4 toStart = fromFoot / Length(fromFoot);
+            const Vector4 along = sight / length;
+            offLine = SquaredLength(Cross(along, toStart)) > collinear;
+        }
+        const Mask hidden = startInside | (mayHide & ~offLine);
         keep(~outside & ~hidden);
     }
     return true;
@@ -183,13 +273,18 @@ void DrawSphereOutline(Sphere sphere, CanvasWrapper canvas, const Frustum& frust
         const Vector2F end = project(b);
         canvas.DrawLine(start, end);
     };
+    // Bit l of alongMeridian: points l and l + 1 of meridian k both show; of acrossToNext: point l
+    // shows on meridian k and on the next (the poles, l = 0 and l = 15, start no latitude step).
+    constexpr unsigned kSteps = (1u << (kPointsPerMeridian - 1)) - 1;  // l = 0 … 14
     for (int k = 0; k < kMeridians; ++k) {
         const int next = (k + 1) % kMeridians;
-        for (int l = 0; l < kPointsPerMeridian - 1; ++l) {
-            if (!(visible[k] >> l & 1)) continue;
+        const unsigned alongMeridian = visible[k] & (visible[k] >> 1) & kSteps;
+        const unsigned acrossToNext = visible[k] & visible[next] & kSteps & ~1u;
+        for (unsigned starts = alongMeridian | acrossToNext; starts != 0; starts &= starts - 1) {
+            const int l = std::countr_zero(starts);
             const int a = k * kPointsPerMeridian + l;
-            if (visible[k] >> (l + 1) & 1) draw(a, a + 1);
-            if (l >= 1 && (visible[next] >> l & 1)) draw(a, next * kPointsPerMeridian + l);
+            if (alongMeridian >> l & 1) draw(a, a + 1);
+            if (acrossToNext >> l & 1) draw(a, next * kPointsPerMeridian + l);
         }
     }
 }

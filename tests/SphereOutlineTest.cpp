@@ -2,6 +2,7 @@
 // calls of the literal one.
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <set>
@@ -147,6 +148,59 @@ TEST(SphereOutline, SameStreamAsTheLiteralOutlineOneProjectionPerPointOverRandom
     }
     EXPECT_GT(scenesWithLines, 200);
     EXPECT_GT(sharedEnds, 200);  // most scenes really reuse points between lines
+}
+
+// Scenes far outside a match's scale, where a whole-ball decision's rounding margin matters most:
+// magnitudes from a thousandth to a trillion, balls from a speck to a planet, views from a pinhole
+// to nearly flat, balls right at or around the camera.
+TEST(SphereOutline, SameStreamAsTheLiteralOutlineInExtremeScenes) {
+    std::mt19937 random(90541195);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    auto magnitude = [&](float low, float high) { return std::exp(uniform(std::log(low), std::log(high))); };
+    auto anywhere = [&](float scale) {
+        return Vector{uniform(-1, 1) * scale, uniform(-1, 1) * scale, uniform(-1, 1) * scale};
+    };
+    auto turn = [&] { return std::uniform_int_distribution<int>(-40000, 40000)(random); };
+    int scenesWithLines = 0;
+    for (int n = 0; n < 600; ++n) {
+        Scene scene;
+        const float scale = magnitude(1e-3f, 1e12f);
+        scene.camera = {anywhere(scale), {turn(), turn(), turn()}, n % 7 == 0 ? magnitude(0.01f, 179.9f) : uniform(20, 170)};
+        const float radius = magnitude(1e-3f, 1e5f);
+        Vector forward = RotateVector({1, 0, 0}, RotatorToQuat(scene.camera.rotation));
+        // Ahead at a distance of a few radii (near, far and the camera inside it included), or anywhere.
+        const Vector center = n % 3 == 0 ? anywhere(scale)
+                                         : scene.camera.location + forward * (radius * magnitude(0.5f, 200.0f)) +
+                                               anywhere(radius * uniform(0, 3));
+        scene.ball = {center, RotatorToQuat({turn(), turn(), turn()}), radius};
+        HostCalls fast = Record(scene, DrawSphereOutline);
+        HostCalls literal = Record(scene, LiteralDrawSphereOutline);
+        ASSERT_EQ(fast.drawn, literal.drawn) << "scene " << n;
+        Canvas canvas(scene.size, scene.camera);
+        ASSERT_TRUE(SameBits(fast.projected, LiteralFirstProjections(scene.ball, ViewOf(scene, CanvasWrapper(canvas.address())),
+                                                                     scene.camera.location)))
+            << "scene " << n;
+        scenesWithLines += !fast.drawn.empty();
+    }
+    EXPECT_GT(scenesWithLines, 50);
+
+    // Centres with zero components and balls turned about one axis or not at all: many points lie
+    // exactly on the centre's axes, where only a zero's sign tells two ways of rounding apart.
+    const Quat turns[] = {{}, {0, 0, 0.6f, 0.8f}, {0.6f, 0, 0, 0.8f}, {0, 0.6f, 0, 0.8f}, {0, 0, 1, 0},
+                          {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}, {-1, 0, 0, 0}, {0, 0, 0, -1}};
+    const Vector centres[] = {{-0.0f, -0.0f, -0.0f}, {-0.0f, 0.0f, -0.0f}, {0.0f, 0.0f, 0.0f}};
+    for (Quat turn : turns)
+        for (Vector center : centres) {
+            Scene scene{{{-1000, 0, 0}, {0, 0, 0}, 90}, {1920, 1080}, {center, turn, 92.75f}};
+            HostCalls fast = Record(scene, DrawSphereOutline);
+            ASSERT_FALSE(fast.drawn.empty());
+            EXPECT_EQ(fast.drawn, Record(scene, LiteralDrawSphereOutline).drawn);
+            Canvas canvas(scene.size, scene.camera);
+            EXPECT_TRUE(SameBits(fast.projected, LiteralFirstProjections(
+                                                     scene.ball, ViewOf(scene, CanvasWrapper(canvas.address())),
+                                                     scene.camera.location)))
+                << "turn (" << turn.x << ", " << turn.y << ", " << turn.z << ", " << turn.w << ")";
+        }
 }
 
 // Balls slid across every side of the view volume, and past the camera, in small steps: the whole-ball

@@ -126,15 +126,15 @@ Vector2F CanvasWrapper::ProjectF(Vector location) const {
     if (!(canvas->projection.depth(location) > 0)) ++CurrentGame().observed.projectedBehind;
     return canvas->projection.project(location);
 }
-// Appended by copy: the copying push_back is the vector's inline fast path, where the moving one
-// goes through an out-of-line emplace_back that costs a line as much again as the append itself.
+// The call is built in place from its parts. A whole DrawCall built first and copied in is read back
+// as one block right after its parts were stored, which the processor cannot forward from the
+// separate stores: that stall was most of a line's cost.
 void CanvasWrapper::DrawLine(Vector2F start, Vector2F end) {
-    if (Canvas* canvas = Live<Canvas>(memory_address)) {
-        if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) || !std::isfinite(end.y))
-            ++CurrentGame().observed.nonFiniteLines;
-        const DrawCall call{DrawCall::Type::DrawLine, {}, start, end};
-        canvas->calls.push_back(call);
-    }
+    Canvas* canvas = Live<Canvas>(memory_address);
+    if (!canvas) return;
+    canvas->calls.emplace_back(DrawCall::Type::DrawLine, LinearColor{}, start, end);
+    if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) || !std::isfinite(end.y))
+        ++CurrentGame().observed.nonFiniteLines;
 }
 void CanvasWrapper::SetColor(LinearColor color) {
     if (Canvas* canvas = Live<Canvas>(memory_address)) {
