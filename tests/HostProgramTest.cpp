@@ -2,6 +2,7 @@
 // lines, the built-in demo, and real-time play.
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -71,6 +72,13 @@ TEST(HostProgram, ExitsNonZeroAfterAScriptWithAFailedLineWhoseLaterLinesStillRan
     EXPECT_EQ((HostProgram("--script good.cfg", "", "", work.path()).run().exitCode), 0);
 }
 
+// Something that exists but is no script file: a pipe that would be read for ever where there is one.
+#if defined(_WIN32)
+constexpr const char* kNotAFile = ".";
+#else
+constexpr const char* kNotAFile = "/dev/stdin";
+#endif
+
 // Lines a terminal or a pipe may carry; each is refused in one line and the console reads on.
 TEST(HostProgram, SurvivesHostileLinesOnStandardInput) {
     std::string input = "echo start\n";
@@ -78,7 +86,7 @@ TEST(HostProgram, SurvivesHostileLinesOnStandardInput) {
     input += "echo \xFF\xFE\n";
     input += "echo " + std::string(10 << 20, 'z') + "\n";
     input += "tick 99999999999999999999\n";
-    input += "exec /dev/stdin\n";
+    input += "exec " + std::string(kNotAFile) + "\n";
     input += "echo end\n";
     ProgramRun run = HostProgram("-i", input).run();
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -87,14 +95,16 @@ TEST(HostProgram, SurvivesHostileLinesOnStandardInput) {
                        "line refused: it is not valid UTF-8\n"
                        "line refused: 10485765 characters, at most 4096\n"
                        "tick: N must be a whole number from 0 to 432000, not \"99999999999999999999\"\n"
-                       "exec: cannot run /dev/stdin: not a regular file\n"
+                       "exec: cannot run " + std::string(kNotAFile) + ": not a regular file\n"
                        "end\n");
 }
 
 TEST(HostProgram, TheBuiltInDemoIsTheExampleScript) {
     TemporaryFolder work("demo");
     ProgramRun demo = HostProgram("--demo", "", "", work.path()).run();
-    ProgramRun script = HostProgram("--script " KORVANE_SOURCE_DIR "/examples/offline_match.cfg", "", "", work.path()).run();
+    // Absolute in this process's terms: under Wine a bare "/..." would name the work folder's drive.
+    const auto example = std::filesystem::absolute(KORVANE_SOURCE_DIR "/examples/offline_match.cfg");
+    ProgramRun script = HostProgram("--script " + example.string(), "", "", work.path()).run();
     EXPECT_EQ(demo.exitCode, 0) << demo.out;
     EXPECT_EQ(script.exitCode, 0) << script.out;
     EXPECT_THAT(demo.out, HasSubstr("[Korvane] shot taken at blue net "));
@@ -105,6 +115,10 @@ TEST(HostProgram, TheBuiltInDemoIsTheExampleScript) {
 
 // Paced, the game runs while the console waits: a ball in flight moves with nobody typing "tick".
 TEST(HostProgram, PacedTheGameRunsWhileTheConsoleWaits) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the console is fed with pauses between lines through a POSIX shell (printf; sleep), "
+                    "which Windows has not";
+#endif
     const std::string setUp = "match start balls 1\\nball 0 place 0 0 500\\nball 0 launch 0 1000 0\\n";
     auto ballLine = [](const std::string& out) {
         auto at = out.find("  ball 0 at (");

@@ -19,9 +19,10 @@ struct HostProgram {
         : arguments(std::move(arguments)), input(std::move(input)), feed(std::move(feed)),
           workFolder(std::move(workFolder)) {}
 
-    std::string arguments;              // as a shell reads them
+    std::string arguments;              // as a shell (on Windows: the program's command line) reads them
     std::string input;                  // written to its standard input
-    std::string feed;                   // or: a shell command whose output is its standard input
+    std::string feed;                   // or: a POSIX shell command whose output is its standard input
+                                        // (not on Windows: the run then fails and says so)
     std::filesystem::path workFolder;   // where it runs (and where its relative paths land)
 
     ProgramRun run() const;
