@@ -163,7 +163,7 @@ bool BallClearsPlane(const Sphere& sphere, Vector unit, float d) {
 // Visibility of every point: inside the frustum (Frustum::ContainsPoint with radius 0) and not behind
 // the occluder (SegmentHitsSphere from the point to the camera), with what does not change within
 // the call (the planes' unit normals) taken once. visible[m] holds meridian m's points, bit j for
-// point j. False when no point can be inside the frustum.
+// point j. False when no point shows.
 bool WorkOutVisibility(const OutlinePoints& points, const Frustum& frustum, const Sphere& sphere,
                        const Sphere& occluder, Vector viewPoint, unsigned visible[kMeridians]) {
     Vector4 unit[6];
@@ -226,27 +226,10 @@ bool WorkOutVisibility(const OutlinePoints& points, const Frustum& frustum, cons
         const Mask hidden = startInside | (mayHide & ~offLine);
         keep(~outside & ~hidden);
     }
-    return true;
+    unsigned any = 0;
+    for (int m = 0; m < kMeridians; ++m) any |= visible[m];
+    return any != 0;
 }
-
-// Each point's canvas position, asked of the host the first time a drawn line needs it.
-class Projections {
-public:
-    Projections(const OutlinePoints& points, CanvasWrapper& canvas) : points_(points), canvas_(canvas) {}
-    Vector2F operator()(int n) {
-        if (!known_[n]) {
-            at_[n] = canvas_.ProjectF(points_.at(n));
-            known_[n] = true;
-        }
-        return at_[n];
-    }
-
-private:
-    const OutlinePoints& points_;
-    CanvasWrapper& canvas_;
-    Vector2F at_[kPoints];
-    bool known_[kPoints] = {};
-};
 
 }  // namespace
 
@@ -267,25 +250,40 @@ void DrawSphereOutline(Sphere sphere, CanvasWrapper canvas, const Frustum& frust
     unsigned visible[kMeridians];
     if (!WorkOutVisibility(points, frustum, sphere, occluder, viewPoint, visible)) return;
 
-    Projections project(points, canvas);
-    auto draw = [&](int a, int b) {
-        const Vector2F start = project(a);  // a before b, when both are new
-        const Vector2F end = project(b);
-        canvas.DrawLine(start, end);
-    };
+    // Each point is projected the first time a drawn line needs it (a line's start before its end).
+    // Which points are already projected follows from the walk's order, so it is kept in bits: point
+    // l of meridian k is needed by its own steps, as the end of step l − 1 along its meridian, and as
+    // the end of the previous meridian's latitude step l; only meridian 0's points come up again, as
+    // the ends of the last meridian's latitude steps.
+    Vector2F at[kPoints];
+    auto project = [&](int n) { at[n] = canvas.ProjectF(points.at(n)); };
     // Bit l of alongMeridian: points l and l + 1 of meridian k both show; of acrossToNext: point l
     // shows on meridian k and on the next (the poles, l = 0 and l = 15, start no latitude step).
     constexpr unsigned kSteps = (1u << (kPointsPerMeridian - 1)) - 1;  // l = 0 … 14
+    unsigned fromPrevious = 0;     // this meridian's points the previous one's latitude steps projected
+    unsigned firstMeridianKnown = 0;  // meridian 0's points projected while walking it
     for (int k = 0; k < kMeridians; ++k) {
         const int next = (k + 1) % kMeridians;
         const unsigned alongMeridian = visible[k] & (visible[k] >> 1) & kSteps;
         const unsigned acrossToNext = visible[k] & visible[next] & kSteps & ~1u;
+        const unsigned startsKnown = fromPrevious | alongMeridian << 1;
+        const unsigned acrossKnown = next == 0 ? firstMeridianKnown : 0;
         for (unsigned starts = alongMeridian | acrossToNext; starts != 0; starts &= starts - 1) {
             const int l = std::countr_zero(starts);
             const int a = k * kPointsPerMeridian + l;
-            if (alongMeridian >> l & 1) draw(a, a + 1);
-            if (acrossToNext >> l & 1) draw(a, next * kPointsPerMeridian + l);
+            if (!(startsKnown >> l & 1)) project(a);
+            if (alongMeridian >> l & 1) {
+                if (!(fromPrevious >> (l + 1) & 1)) project(a + 1);
+                canvas.DrawLine(at[a], at[a + 1]);
+            }
+            if (acrossToNext >> l & 1) {
+                const int b = next * kPointsPerMeridian + l;
+                if (!(acrossKnown >> l & 1)) project(b);
+                canvas.DrawLine(at[a], at[b]);
+            }
         }
+        if (k == 0) firstMeridianKnown = alongMeridian | acrossToNext | alongMeridian << 1;
+        fromPrevious = acrossToNext;
     }
 }
 
