@@ -20,3 +20,8 @@ TEST(OnlineMatch, NeedsTheOnlineLink) {
     GTEST_SKIP() << "the online match tests run two linked host processes; the online link needs ENet, "
                     "whose sources are not to be had for Windows here";
 }
+
+TEST(HostileLink, NeedsTheOnlineLink) {
+    GTEST_SKIP() << "the hostile-peer tests talk to a linked host over ENet and raw UDP; the online link needs "
+                    "ENet, whose sources are not to be had for Windows here";
+}

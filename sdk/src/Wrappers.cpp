@@ -126,13 +126,16 @@ Vector2F CanvasWrapper::ProjectF(Vector location) const {
     if (!(canvas->projection.depth(location) > 0)) ++CurrentGame().observed.projectedBehind;
     return canvas->projection.project(location);
 }
-// The call is built in place from its parts. A whole DrawCall built first and copied in is read back
-// as one block right after its parts were stored, which the processor cannot forward from the
-// separate stores: that stall was most of a line's cost.
+// The call's fields are written straight into the list. A whole DrawCall built first and copied in
+// is read back as one block right after its parts were stored, which the processor cannot forward
+// from the separate stores: that stall was most of a line's cost.
 void CanvasWrapper::DrawLine(Vector2F start, Vector2F end) {
     Canvas* canvas = Live<Canvas>(memory_address);
     if (!canvas) return;
-    canvas->calls.emplace_back(DrawCall::Type::DrawLine, LinearColor{}, start, end);
+    DrawCall& call = canvas->calls.emplace_back();
+    call.type = DrawCall::Type::DrawLine;
+    call.start = start;
+    call.end = end;
     if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) || !std::isfinite(end.y))
         ++CurrentGame().observed.nonFiniteLines;
 }
