@@ -40,7 +40,8 @@ private:
 // A double beyond float's range becomes an infinity of its sign instead of an undefined conversion.
 inline float ToFloat(double value) {
     constexpr double kMost = 3.4028234663852886e38;  // the largest float
-    return value > kMost ? INFINITY : value < -kMost ? -INFINITY : static_cast<float>(value);
+    if (std::fabs(value) > kMost) return value > 0 ? INFINITY : -INFINITY;  // one test on the usual path
+    return static_cast<float>(value);
 }
 
 // Inline, as project: the host checks every projected point's depth.
