@@ -8,9 +8,10 @@
 #include <variant>
 
 #include "host/DemoScripts.h"
-#include "host/HostConsole.h"
+#include "host/Host.h"
+#include "host/commands/Commands.h"
 #include "host/window/LiveWindow.h"
-#include "host/ProgramPlace.h"
+#include "host/platform/ProgramPlace.h"
 #include "sim/Game.h"
 
 namespace {
@@ -80,7 +81,8 @@ int main(int argc, char** argv) {
     if (auto* status = std::get_if<int>(&parsed)) return *status;
     const Options& options = std::get<Options>(parsed);
 
-    travenor::host::HostConsole host(options.folder);
+    travenor::host::Host host(options.folder);
+    travenor::host::InstallCommands(host);
     // Line by line, also into a pipe: another process may be waiting for a line (a match host's port).
     travenor::sim::CurrentGame().console.sink = [](const std::string& line) { std::cout << line << std::endl; };
     if (options.window)

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "host/ConsoleInput.h"
+#include "host/platform/ConsoleInput.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "host/FrameImage.h"
-#include "host/RgbImage.h"
-#include "host/SceneView.h"
+#include "host/picture/FrameImage.h"
+#include "host/picture/RgbImage.h"
+#include "host/picture/SceneView.h"
 #include "tests/support/HostFixture.h"
 #include "tests/support/Picture.h"
 

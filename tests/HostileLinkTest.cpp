@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "host/Limits.h"
-#include "host/MatchLink.h"
+#include "host/link/MatchLink.h"
 #include "host/link/LinkMessage.h"
 #include "sim/Game.h"
 #include "tests/support/ConsoleLines.h"

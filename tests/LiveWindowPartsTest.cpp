@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "host/commands/Commands.h"
 #include "host/window/CameraControls.h"
 #include "host/window/FrameStats.h"
 #include "host/window/ScriptPlayer.h"
@@ -11,12 +12,15 @@
 
 namespace {
 
-using travenor::host::HostConsole;
+using travenor::host::Host;
 using travenor::host::ScriptPlayer;
 
 class ScriptPlayerTest : public testing::Test {
 protected:
-    void SetUp() override { host = std::make_unique<HostConsole>(std::filesystem::temp_directory_path()); }
+    void SetUp() override {
+        host = std::make_unique<Host>(std::filesystem::temp_directory_path());
+        travenor::host::InstallCommands(*host);
+    }
     void TearDown() override {
         host.reset();
         travenor::sim::ResetGame();
@@ -31,7 +35,7 @@ protected:
         return lines;
     }
 
-    std::unique_ptr<HostConsole> host;
+    std::unique_ptr<Host> host;
     ScriptPlayer player;
 };
 

@@ -8,8 +8,8 @@
 #include <regex>
 #include <sstream>
 
-#include "host/FrameImage.h"
-#include "host/SceneView.h"
+#include "host/picture/FrameImage.h"
+#include "host/picture/SceneView.h"
 #include "host/window/LiveWindow.h"
 #include "tests/support/Picture.h"
 

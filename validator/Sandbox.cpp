@@ -16,7 +16,8 @@ Sandbox::Sandbox(const RunContext& context) {
             std::filesystem::copy(context.hostFolder / part, folder_ / part,
                                   std::filesystem::copy_options::recursive |
                                       std::filesystem::copy_options::overwrite_existing);
-    host_ = std::make_unique<host::HostConsole>(folder_);
+    host_ = std::make_unique<host::Host>(folder_);
+    host::InstallCommands(*host_);
     game().console.sink = [this](const std::string& line) { lines.push_back(line); };
 }
 

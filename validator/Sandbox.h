@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/HostConsole.h"
+#include "host/Host.h"
+#include "host/commands/Commands.h"
 #include "sim/Game.h"
 #include "validator/ValidatorTest.h"
 
@@ -21,7 +22,7 @@ public:
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
 
-    host::HostConsole& host() { return *host_; }
+    host::Host& host() { return *host_; }
     static sim::Game& game() { return sim::CurrentGame(); }
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path libraryOf(const std::string& name) const { return folder_ / "plugins" / (name + ".dll"); }
@@ -38,7 +39,7 @@ public:
 
 private:
     std::filesystem::path folder_;
-    std::unique_ptr<host::HostConsole> host_;
+    std::unique_ptr<host::Host> host_;
 };
 
 // The first fault the host observed since `before`, as a sentence; empty when there is none.

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "host/RgbImage.h"
+#include "host/picture/RgbImage.h"
 
 namespace travenor::host {
 namespace {

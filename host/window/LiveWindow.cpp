@@ -13,8 +13,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "host/RgbImage.h"
-#include "host/SceneView.h"
+#include "host/picture/RgbImage.h"
+#include "host/picture/SceneView.h"
 #include "host/window/CameraControls.h"
 #include "host/window/ConsolePanel.h"
 #include "host/window/FrameStats.h"
@@ -54,7 +54,7 @@ std::optional<std::string> LaunchAtNet(const sim::Game& game, int index, float n
 
 class LiveSession {
 public:
-    LiveSession(HostConsole& host, std::unique_ptr<GlWindow> window, ScriptPlayer script)
+    LiveSession(Host& host, std::unique_ptr<GlWindow> window, ScriptPlayer script)
         : script_(std::move(script)), host_(host), window_(std::move(window)) {
         registerCommands();
     }
@@ -62,7 +62,7 @@ public:
         // The commands outlive the window in the console; they say so instead of reaching for it.
         auto commands = windowCommands();
         for (auto& command : commands)
-            command.run = [name = command.name](HostConsole&, const Args&) {
+            command.run = [name = command.name](const Args&) {
                 Say(name + ": no window is open");
                 return Outcome::Failed;
             };
@@ -220,19 +220,19 @@ private:
     std::vector<ConsoleCommand> windowCommands() {
         return {
             {"screenshot", "screenshot FILE.png", "write the window's image after its next frame",
-             [this](HostConsole&, const Args& args) {
+             [this](const Args& args) {
                  if (args.size() != 2) return Outcome::WrongArguments;
                  screenshotFile_ = args[1];
                  return Outcome::Done;
              }},
             {"stats", "stats", "frames a second and the plugin drawables' share of a frame",
-             [this](HostConsole&, const Args&) {
+             [this](const Args&) {
                  Say(statsLine());
                  return Outcome::Done;
              }},
             {"window", "window plugins | window console | window type TEXT | window pages",
              "toggle a panel, type a line into the console panel, or print each settings page shown",
-             [this](HostConsole&, const Args& args) {
+             [this](const Args& args) {
                  if (args.size() == 2 && args[1] == "plugins") {
                      plugins_.open = !plugins_.open;
                  } else if (args.size() == 2 && args[1] == "console") {
@@ -252,7 +252,7 @@ private:
     }
 
     ScriptPlayer script_;
-    HostConsole& host_;
+    Host& host_;
     std::unique_ptr<GlWindow> window_;
     CameraControls camera_;
     PluginsPanel plugins_;
@@ -268,7 +268,7 @@ private:
 
 }  // namespace
 
-int RunLiveWindow(HostConsole& host, const std::string& builtInScript, const std::vector<std::string>& scriptFiles) {
+int RunLiveWindow(Host& host, const std::string& builtInScript, const std::vector<std::string>& scriptFiles) {
     ScriptPlayer script;
     std::istringstream builtIn(builtInScript);
     script.add(builtIn);

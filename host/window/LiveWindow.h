@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/HostConsole.h"
+#include "host/Host.h"
 
 namespace travenor::host {
 
@@ -13,6 +13,6 @@ inline constexpr int kWindowWidth = 1280, kWindowHeight = 720;
 // Plays builtInScript and then each script file live, then keeps the window open until it is closed
 // or the console says "quit". Returns the program's exit status: non-zero when no window can be
 // opened (one line on standard error says why) or a script cannot be read.
-int RunLiveWindow(HostConsole& host, const std::string& builtInScript, const std::vector<std::string>& scriptFiles);
+int RunLiveWindow(Host& host, const std::string& builtInScript, const std::vector<std::string>& scriptFiles);
 
 }  // namespace travenor::host

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/PluginLoader.h"
+#include "host/plugins/PluginLoader.h"
 
 struct ImGuiContext;
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/FrameImage.h"
+#include "host/picture/FrameImage.h"
 
 namespace travenor::host {
 namespace {

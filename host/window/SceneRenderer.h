@@ -1,7 +1,7 @@
 // The 3D view in the live window: the game's camera view of the pitch, cars and balls, then exactly
 // the calls every plugin's drawable made this frame, drawn behind the host's panels.
 #pragma once
-#include "host/SceneView.h"
+#include "host/picture/SceneView.h"
 
 struct ImDrawList;
 

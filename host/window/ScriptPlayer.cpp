@@ -32,7 +32,7 @@ void ScriptPlayer::add(std::istream& lines) {
     while (std::getline(lines, line)) lines_.push_back(line);
 }
 
-void ScriptPlayer::play(HostConsole& host, long gameTicks, const std::function<bool()>& holdForFrames) {
+void ScriptPlayer::play(Host& host, long gameTicks, const std::function<bool()>& holdForFrames) {
     while (!lines_.empty() && gameTicks >= resumeAt_ && !host.quitRequested() && !holdForFrames()) {
         std::string line = std::move(lines_.front());
         lines_.pop_front();

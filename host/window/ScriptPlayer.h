@@ -6,7 +6,7 @@
 #include <istream>
 #include <string>
 
-#include "host/HostConsole.h"
+#include "host/Host.h"
 
 namespace travenor::host {
 
@@ -18,7 +18,7 @@ public:
     // Runs lines until one makes the script wait, the script ends or the host is asked to quit.
     // While holdForFrames answers true (a screenshot or typing under way), the next line waits for
     // the frames that finish it.
-    void play(HostConsole& host, long gameTicks, const std::function<bool()>& holdForFrames);
+    void play(Host& host, long gameTicks, const std::function<bool()>& holdForFrames);
 
 private:
     std::deque<std::string> lines_;

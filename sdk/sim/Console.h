@@ -53,7 +53,6 @@ public:
 
     void registerNotifier(Owner owner, const std::string& name, Command command,
                           const std::string& description, unsigned char permissions);
-    void addHostCommand(const std::string& name, Command command);
     std::vector<const CVar*> cvars() const;              // every variable, by name
 
     // A host line; while a plugin's queued line runs, what the host answers is tagged with that plugin.
@@ -69,6 +68,9 @@ public:
     // variable of the same name to be registered again, and attach to it.
     void dropOwner(Owner owner);
 
+    // The host's own commands: a line that names no plugin command or variable goes here; false when
+    // the host has no command of that name either.
+    std::function<bool(const std::vector<std::string>& words)> hostCommands;
     Sink sink;                                           // receives each line as shown, tag included
     std::deque<ConsoleLine> history;                     // the latest lines, oldest first
     std::size_t historyLimit = 0;                        // lines kept in history; 0 keeps every line
@@ -81,7 +83,6 @@ private:
     void append(ConsoleLine line);
     std::map<std::string, std::unique_ptr<CVar>> cvars_;
     std::map<std::string, std::shared_ptr<Notifier>> notifiers_;
-    std::map<std::string, Command> hostCommands_;
     struct Parked { std::vector<std::shared_ptr<CVar::Listener>> listeners; std::vector<CVar::Binding> bindings; };
     std::deque<Queued> queue_;
     std::string issuer_;                                 // the plugin whose queued line is running

@@ -9,7 +9,8 @@ void HostTest::SetUp() {
     temporary = std::make_unique<TemporaryFolder>("host");
     folder = temporary->path();
     std::filesystem::create_directories(folder / "plugins");
-    host = std::make_unique<travenor::host::HostConsole>(folder);
+    host = std::make_unique<travenor::host::Host>(folder);
+    travenor::host::InstallCommands(*host);
 }
 
 void HostTest::TearDown() {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/HostConsole.h"
+#include "host/Host.h"
+#include "host/commands/Commands.h"
 #include "netcode/NetcodeManager.h"
 #include "plugin/Korvane.h"
 #include "sim/Game.h"
@@ -38,7 +39,7 @@ protected:
 
     std::unique_ptr<TemporaryFolder> temporary;
     std::filesystem::path folder;                        // the host folder, inside `temporary`
-    std::unique_ptr<travenor::host::HostConsole> host;
+    std::unique_ptr<travenor::host::Host> host;
 };
 
 }  // namespace testing_support

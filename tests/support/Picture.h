@@ -2,7 +2,7 @@
 // really shows: ball inside the rim, field outside it.
 #pragma once
 #if defined(_WIN32)
-#include "host/PngFile.h"
+#include "host/picture/PngFile.h"
 #else
 #include <png.h>
 #endif
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/SceneView.h"
+#include "host/picture/SceneView.h"
 
 namespace testing_support {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "host/SharedLibrary.h"
+#include "host/platform/SharedLibrary.h"
 #include "travenor/PluginAbi.h"
 
 namespace testing_support {

@@ -1,4 +1,4 @@
-#include "host/ProgramPlace.h"
+#include "host/platform/ProgramPlace.h"
 
 #include <cstdio>
 

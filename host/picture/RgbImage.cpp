@@ -1,10 +1,10 @@
-#include "host/RgbImage.h"
+#include "host/picture/RgbImage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
-#include "host/PngFile.h"
+#include "host/picture/PngFile.h"
 
 namespace travenor::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/MatchLink.h"
+#include "host/link/MatchLink.h"
 
 #include <enet/enet.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/SharedLibrary.h"
+#include "host/platform/SharedLibrary.h"
 #include "sim/Game.h"
 #include "travenor/PluginAbi.h"
 

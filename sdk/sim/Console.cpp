@@ -81,8 +81,6 @@ void Console::registerNotifier(Owner owner, const std::string& name, Command com
     notifiers_[name] = std::make_shared<Notifier>(Notifier{owner, std::move(command), description, permissions});
 }
 
-void Console::addHostCommand(const std::string& name, Command command) { hostCommands_[name] = std::move(command); }
-
 std::vector<const CVar*> Console::cvars() const {
     std::vector<const CVar*> all;
     for (auto& [name, cvar] : cvars_) all.push_back(cvar.get());
@@ -124,10 +122,7 @@ bool Console::execute(const std::string& line) {
             for (std::size_t i = 2; i < words.size(); ++i) value += " " + words[i];
             setCvar(*cvar, value);
         }
-    } else if (auto host = hostCommands_.find(name); host != hostCommands_.end()) {
-        Command command = host->second;
-        command(words);
-    } else {
+    } else if (auto host = hostCommands; !host || !host(words)) {
         log("Unknown command: " + name + " (type \"help\")");
         return false;
     }

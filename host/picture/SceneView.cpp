@@ -1,4 +1,4 @@
-#include "host/SceneView.h"
+#include "host/picture/SceneView.h"
 
 #include <algorithm>
 #include <cmath>

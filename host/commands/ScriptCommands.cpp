@@ -1,13 +1,14 @@
 // Console commands that act on the console itself: help, scripts, printing, stopping, and the
 // console variables plugins register.
-#include "host/HostConsole.h"
+#include "host/Host.h"
+#include "host/commands/Commands.h"
 #include "host/console/Arguments.h"
 #include "sim/Game.h"
 
 namespace travenor::host {
 namespace {
 
-Outcome Help(HostConsole& host, const Args& args) {
+Outcome Help(Host& host, const Args& args) {
     if (args.size() > 2) return Outcome::WrongArguments;
     if (args.size() == 2) {
         const ConsoleCommand* command = host.commands().find(args[1]);
@@ -26,7 +27,7 @@ Outcome Help(HostConsole& host, const Args& args) {
     return Outcome::Done;
 }
 
-Outcome Cvars(HostConsole&, const Args& args) {
+Outcome Cvars(Host&, const Args& args) {
     if (args.size() != 1) return Outcome::WrongArguments;
     auto cvars = sim::CurrentGame().console.cvars();
     if (cvars.empty()) Say("No console variables are registered");
@@ -37,17 +38,17 @@ Outcome Cvars(HostConsole&, const Args& args) {
     return Outcome::Done;
 }
 
-Outcome Exec(HostConsole& host, const Args& args) {
+Outcome Exec(Host& host, const Args& args) {
     if (args.size() != 2) return Outcome::WrongArguments;
     return host.runScript(args[1]) ? Outcome::Done : Outcome::Failed;
 }
 
-Outcome Echo(HostConsole&, const Args& args) {
+Outcome Echo(Host&, const Args& args) {
     Say(JoinWords(args, 1));
     return Outcome::Done;
 }
 
-Outcome Quit(HostConsole& host, const Args& args) {
+Outcome Quit(Host& host, const Args& args) {
     if (args.size() != 1) return Outcome::WrongArguments;
     host.requestQuit();
     return Outcome::Done;
@@ -55,14 +56,14 @@ Outcome Quit(HostConsole& host, const Args& args) {
 
 }  // namespace
 
-std::vector<ConsoleCommand> ScriptCommands() {
-    return {
+std::vector<ConsoleCommand> ScriptCommands(Host& host) {
+    return BindTo(host, {
         {"help", "help [NAME]", "list the commands, or show how one is used", Help},
         {"cvars", "cvars", "list every console variable with its value and the plugin that owns it", Cvars},
         {"exec", "exec FILE", "run the console lines of a script", Exec},
         {"echo", "echo TEXT", "print TEXT", Echo},
         {"quit", "quit", "stop reading console lines", Quit},
-    };
+    });
 }
 
 }  // namespace travenor::host

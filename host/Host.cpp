@@ -1,4 +1,4 @@
-#include "host/HostConsole.h"
+#include "host/Host.h"
 
 #include <cerrno>
 #include <fstream>
@@ -6,9 +6,9 @@
 #include <thread>
 #include <utility>
 
-#include "host/ConsoleInput.h"
+#include "host/platform/ConsoleInput.h"
 #include "host/Limits.h"
-#include "host/MatchLink.h"
+#include "host/link/MatchLink.h"
 #include "host/console/Arguments.h"
 #include "host/console/LineChecks.h"
 #include "sim/Game.h"
@@ -27,34 +27,33 @@ std::string Abbreviated(const std::string& line) { return line.size() <= 80 ? li
 
 }  // namespace
 
-HostConsole::HostConsole(std::filesystem::path hostFolder) {
+Host::Host(std::filesystem::path hostFolder) {
     sim::ResetGame();
     auto& game = TheGame();
     game.hostFolder = std::move(hostFolder);
     game.console.historyLimit = limits::kHistoryLines;
-    for (auto group : {PluginCommands, MatchCommands, FrameCommands, LinkCommands, ScriptCommands})
-        addCommands(group());
+    // The console hands the host every line that names no plugin command or variable; the table is
+    // the one place a host command is declared.
+    game.console.hostCommands = [this](const Args& args) {
+        const ConsoleCommand* command = commands_.find(args[0]);
+        if (!command) return false;
+        // A plugin's own command failing is shown in its name; it fails no line the user gave.
+        if (!runCommand(*command, args) && TheGame().console.issuer().empty()) lineFailed_ = true;
+        return true;
+    };
 }
 
-void HostConsole::addCommands(std::vector<ConsoleCommand> commands) {
-    std::vector<std::string> names;
-    for (auto& command : commands) names.push_back(command.name);
-    commands_.add(std::move(commands));
-    for (auto& name : names)
-        TheGame().console.addHostCommand(name, [this, command = commands_.find(name)](const Args& args) {
-            // A plugin's own command failing is shown in its name; it fails no line the user gave.
-            if (!runCommand(*command, args) && TheGame().console.issuer().empty()) lineFailed_ = true;
-        });
-}
+void Host::addCommands(std::vector<ConsoleCommand> commands) { commands_.add(std::move(commands)); }
 
-HostConsole::~HostConsole() {
+Host::~Host() {
     link.reset();
     loader.unloadAll();
     TheGame().onFrame = nullptr;
+    TheGame().console.hostCommands = nullptr;
 }
 
-bool HostConsole::runCommand(const ConsoleCommand& command, const Args& args) {
-    switch (command.run(*this, args)) {
+bool Host::runCommand(const ConsoleCommand& command, const Args& args) {
+    switch (command.run(args)) {
     case Outcome::Done: return true;
     case Outcome::Failed: return false;
     case Outcome::WrongArguments: Say("usage: " + command.usage); return false;
@@ -62,11 +61,11 @@ bool HostConsole::runCommand(const ConsoleCommand& command, const Args& args) {
     return false;
 }
 
-bool HostConsole::execute(const std::string& line) {
+bool Host::execute(const std::string& line) {
     return runLine(InputLine{line, line.size()}, std::string(), 0);
 }
 
-bool HostConsole::runLine(const InputLine& line, const std::string& where, long number) {
+bool Host::runLine(const InputLine& line, const std::string& where, long number) {
     if (auto why = WhyRefused(line)) {
         Say(Location(where, number) + *why);
         return false;
@@ -79,7 +78,7 @@ bool HostConsole::runLine(const InputLine& line, const std::string& where, long 
     return ok;
 }
 
-bool HostConsole::runScript(const std::filesystem::path& file) {
+bool Host::runScript(const std::filesystem::path& file) {
     std::error_code error;
     std::string why;
     std::ifstream in;
@@ -97,7 +96,7 @@ bool HostConsole::runScript(const std::filesystem::path& file) {
     return runLines(in, file.string());
 }
 
-bool HostConsole::runLines(std::istream& in, const std::string& where) {
+bool Host::runLines(std::istream& in, const std::string& where) {
     if (scriptDepth_ == 0) {
         scriptLines_ = 0;
         scriptStartTick_ = TheGame().ticks;
@@ -125,7 +124,7 @@ bool HostConsole::runLines(std::istream& in, const std::string& where) {
     return ok && !scriptStopped_;
 }
 
-bool HostConsole::runInteractive(int fd) {
+bool Host::runInteractive(int fd) {
     const bool terminal = IsTerminal(fd);
     auto prompt = [&] {
         if (terminal && !quit_) std::cout << "> " << std::flush;
@@ -156,13 +155,13 @@ bool HostConsole::runInteractive(int fd) {
     return ok;
 }
 
-void HostConsole::setPaced(bool paced) {
+void Host::setPaced(bool paced) {
     paced_ = paced;
     paceOrigin_ = std::chrono::steady_clock::now();
     paceOriginTick_ = TheGame().ticks;
 }
 
-void HostConsole::catchUpWithClock() {
+void Host::catchUpWithClock() {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - paceOrigin_).count();
     const long owed = paceOriginTick_ + static_cast<long>(elapsed / sim::Game::kStepSeconds) - TheGame().ticks;
     // A game that fell far behind (a long command ran meanwhile) restarts its clock instead of racing.
@@ -170,7 +169,7 @@ void HostConsole::catchUpWithClock() {
     for (long i = 0; i < owed; ++i) TheGame().tick();
 }
 
-void HostConsole::runTicks(long count) {
+void Host::runTicks(long count) {
     for (long i = 0; i < count; ++i) {
         if (paced_) {
             const long ahead = TheGame().ticks + 1 - paceOriginTick_;

@@ -1,6 +1,6 @@
 // The match link of a build without its network library: the console's link commands say so and
 // leave the game unlinked, so nothing else of the link is ever reached.
-#include "host/MatchLink.h"
+#include "host/link/MatchLink.h"
 
 namespace travenor::host {
 namespace {

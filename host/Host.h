@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "host/PluginLoader.h"
-#include "host/SettingsPage.h"
+#include "host/plugins/PluginLoader.h"
+#include "host/plugins/SettingsPage.h"
 #include "host/console/CommandTable.h"
 #include "host/console/LineSplitter.h"
 
@@ -17,12 +17,12 @@ namespace travenor::host {
 
 class MatchLink;
 
-class HostConsole {
+class Host {
 public:
-    explicit HostConsole(std::filesystem::path hostFolder);  // takes over the process's game
-    ~HostConsole();
-    HostConsole(const HostConsole&) = delete;
-    HostConsole& operator=(const HostConsole&) = delete;
+    explicit Host(std::filesystem::path hostFolder);  // takes over the process's game
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
 
     bool execute(const std::string& line);               // one console line, now; false when it failed
     // Every line of a file, or of a stream named `where` in error lines; false when the file is

@@ -3,7 +3,7 @@
 #pragma once
 #include <filesystem>
 
-#include "host/SceneView.h"
+#include "host/picture/SceneView.h"
 #include "sim/Game.h"
 
 namespace travenor::host {

@@ -1,9 +1,9 @@
-#include "host/PluginLoader.h"
+#include "host/plugins/PluginLoader.h"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "host/PathText.h"
+#include "host/plugins/PathText.h"
 
 namespace travenor::host {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/SceneView.h"
+#include "host/picture/SceneView.h"
 
 namespace travenor::host {
 

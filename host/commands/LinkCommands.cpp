@@ -1,8 +1,9 @@
 // Console commands that act on the online link between host processes on this machine.
 #include <algorithm>
 
-#include "host/HostConsole.h"
-#include "host/MatchLink.h"
+#include "host/Host.h"
+#include "host/commands/Commands.h"
+#include "host/link/MatchLink.h"
 #include "host/console/Arguments.h"
 
 namespace travenor::host {
@@ -10,7 +11,7 @@ namespace {
 
 constexpr double kLinkWaitSeconds = 600;  // the longest a link command waits for other processes
 
-Outcome Open(HostConsole& host, const Args& args) {
+Outcome Open(Host& host, const Args& args) {
     const bool hosting = args[1] == "host";
     if (args.size() != 3 && args.size() != 4) return Outcome::WrongArguments;
     auto port = WholeArgument(args[2], "link: PORT", 0, 65535);
@@ -25,7 +26,7 @@ Outcome Open(HostConsole& host, const Args& args) {
     return Outcome::Done;
 }
 
-Outcome Link(HostConsole& host, const Args& args) {
+Outcome Link(Host& host, const Args& args) {
     if (args.size() < 2) return Outcome::WrongArguments;
     const std::string& verb = args[1];
     if (verb == "host" || verb == "join") return Open(host, args);
@@ -62,13 +63,13 @@ Outcome Link(HostConsole& host, const Args& args) {
 
 }  // namespace
 
-std::vector<ConsoleCommand> LinkCommands() {
-    return {
+std::vector<ConsoleCommand> LinkCommands(Host& host) {
+    return BindTo(host, {
         {"link",
          "link host PORT [NAME] | link join PORT [NAME] | link wait N SECONDS | link bot NAME | link say NAME TEXT | "
          "link follow SECONDS | link pace on|off | link close",
          "online play between host processes on this machine (PORT 0: any free port)", Link},
-    };
+    });
 }
 
 }  // namespace travenor::host

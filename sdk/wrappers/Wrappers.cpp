@@ -2,7 +2,7 @@
 // registry first and answers a zero value when nothing of the right kind lives at the address.
 #include <cmath>
 
-#include "SlotTable.h"
+#include "sim/SlotTable.h"
 #include "sim/Game.h"
 #include "travenor/Sdk.h"
 

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/HostConsole.h"
+#include "host/Host.h"
+#include "host/commands/Commands.h"
 #include "host/Limits.h"
 #include "host/console/Arguments.h"
 #include "sim/Game.h"
@@ -21,7 +22,7 @@ std::string Describe(const Vector& v) {
 
 Vector ToVector(const double (&v)[3]) { return {float(v[0]), float(v[1]), float(v[2])}; }
 
-Outcome Match(HostConsole&, const Args& args) {
+Outcome Match(Host&, const Args& args) {
     auto& game = TheGame();
     if (args.size() == 2 && args[1] == "end") {
         game.endMatch();
@@ -51,7 +52,7 @@ Outcome Match(HostConsole&, const Args& args) {
     return Outcome::Done;
 }
 
-Outcome Ball(HostConsole&, const Args& args) {
+Outcome Ball(Host&, const Args& args) {
     auto& game = TheGame();
     if (args.size() < 3) return Outcome::WrongArguments;
     if (!game.server) return Refuse("ball: no match is running");
@@ -89,7 +90,7 @@ Outcome Ball(HostConsole&, const Args& args) {
     return Outcome::Done;
 }
 
-Outcome Balls(HostConsole&, const Args& args) {
+Outcome Balls(Host&, const Args& args) {
     if (args.size() != 1) return Outcome::WrongArguments;
     auto& game = TheGame();
     if (!game.server) return Refuse("balls: no match is running");
@@ -102,7 +103,7 @@ Outcome Balls(HostConsole&, const Args& args) {
     return Outcome::Done;
 }
 
-Outcome Tick(HostConsole& host, const Args& args) {
+Outcome Tick(Host& host, const Args& args) {
     if (args.size() > 2) return Outcome::WrongArguments;
     auto count = args.size() == 2 ? WholeArgument(args[1], "tick: N", 0, limits::kTicksPerLine) : std::optional<int>(1);
     if (!count) return Outcome::Failed;
@@ -110,7 +111,7 @@ Outcome Tick(HostConsole& host, const Args& args) {
     return Outcome::Done;
 }
 
-Outcome Wait(HostConsole& host, const Args& args) {
+Outcome Wait(Host& host, const Args& args) {
     if (args.size() != 2) return Outcome::WrongArguments;
     auto seconds = NumberArgument(args[1], "wait: SECONDS", 0, limits::kWaitSeconds);
     if (!seconds) return Outcome::Failed;
@@ -118,7 +119,7 @@ Outcome Wait(HostConsole& host, const Args& args) {
     return Outcome::Done;
 }
 
-Outcome Pace(HostConsole& host, const Args& args) {
+Outcome Pace(Host& host, const Args& args) {
     if (args.size() != 2 || (args[1] != "on" && args[1] != "off")) return Outcome::WrongArguments;
     host.setPaced(args[1] == "on");
     Say(host.paced() ? "The game runs in real time, also while the console waits for a line"
@@ -128,8 +129,8 @@ Outcome Pace(HostConsole& host, const Args& args) {
 
 }  // namespace
 
-std::vector<ConsoleCommand> MatchCommands() {
-    return {
+std::vector<ConsoleCommand> MatchCommands(Host& host) {
+    return BindTo(host, {
         {"match", "match start [online] [playlist N] [balls N] [cars N] | match end",
          "set up a new match (online: as a client) or end it", Match},
         {"ball", "ball I place X Y Z | ball I launch VX VY VZ | ball I rotate P Y R | ball add X Y Z | ball I remove",
@@ -138,7 +139,7 @@ std::vector<ConsoleCommand> MatchCommands() {
         {"tick", "tick [N]", "run N physics steps (120 a second; default 1)", Tick},
         {"wait", "wait SECONDS", "run the game for that long", Wait},
         {"pace", "pace on | pace off", "run the game in real time, so that plugin timers fire on their own", Pace},
-    };
+    });
 }
 
 }  // namespace travenor::host

@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <fstream>
 
-#include "host/FrameImage.h"
-#include "host/HostConsole.h"
+#include "host/picture/FrameImage.h"
+#include "host/Host.h"
+#include "host/commands/Commands.h"
 #include "host/Limits.h"
-#include "host/MatchLink.h"
+#include "host/link/MatchLink.h"
 #include "host/console/Arguments.h"
 #include "sim/Game.h"
 
@@ -21,7 +22,7 @@ std::string Absolute(const std::filesystem::path& path) {
     return (error ? path : absolute).string();
 }
 
-Outcome Camera(HostConsole&, const Args& args) {
+Outcome Camera(Host&, const Args& args) {
     auto& game = TheGame();
     if (args.size() == 2 && args[1] == "none") {
         game.camera.reset();
@@ -47,7 +48,7 @@ Outcome Camera(HostConsole&, const Args& args) {
     return Outcome::Done;
 }
 
-Outcome Canvas(HostConsole&, const Args& args) {
+Outcome Canvas(Host&, const Args& args) {
     if (args.size() != 3) return Outcome::WrongArguments;
     auto width = WholeArgument(args[1], "canvas: W", 1, limits::kCanvasWidth);
     auto height = width ? WholeArgument(args[2], "canvas: H", 1, limits::kCanvasHeight) : std::nullopt;
@@ -62,7 +63,7 @@ std::size_t LinesDrawn(const sim::Canvas& canvas) {
     return lines;
 }
 
-Outcome Frame(HostConsole&, const Args& args) {
+Outcome Frame(Host&, const Args& args) {
     if (args.size() > 2) return Outcome::WrongArguments;
     auto canvas = TheGame().drawFrame();
     Say("Frame drawn: " + std::to_string(LinesDrawn(*canvas)) + " lines");
@@ -72,7 +73,7 @@ Outcome Frame(HostConsole&, const Args& args) {
     return Outcome::Done;
 }
 
-Outcome Frames(HostConsole& host, const Args& args) {
+Outcome Frames(Host& host, const Args& args) {
     auto& game = TheGame();
     if (args.size() == 2 && args[1] == "off") {
         game.frameEvery = 0;
@@ -102,7 +103,7 @@ Outcome Frames(HostConsole& host, const Args& args) {
     return Outcome::Done;
 }
 
-Outcome Dump(HostConsole& host, const Args& args) {
+Outcome Dump(Host& host, const Args& args) {
     if (args.size() != 2) return Outcome::WrongArguments;
     auto& game = TheGame();
     auto canvas = game.drawFrame();
@@ -132,8 +133,8 @@ Outcome Dump(HostConsole& host, const Args& args) {
 
 }  // namespace
 
-std::vector<ConsoleCommand> FrameCommands() {
-    return {
+std::vector<ConsoleCommand> FrameCommands(Host& host) {
+    return BindTo(host, {
         {"camera", "camera X Y Z PITCH YAW ROLL [FOV] | camera none",
          "place the view camera (rotator units, 65536 a turn; FOV horizontal in degrees) or remove it", Camera},
         {"canvas", "canvas W H", "size of the drawn frames in pixels", Canvas},
@@ -141,7 +142,7 @@ std::vector<ConsoleCommand> FrameCommands() {
         {"frames", "frames EVERY [FOLDER] | frames off",
          "draw a frame every EVERY ticks (and write each into FOLDER), or stop", Frames},
         {"dump", "dump FILE", "draw a frame and write as text where each ball is on it and every call drawn", Dump},
-    };
+    });
 }
 
 }  // namespace travenor::host

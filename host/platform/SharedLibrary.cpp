@@ -1,4 +1,4 @@
-#include "host/SharedLibrary.h"
+#include "host/platform/SharedLibrary.h"
 
 #if defined(_WIN32)
 #include <windows.h>

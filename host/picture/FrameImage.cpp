@@ -1,7 +1,7 @@
-#include "host/FrameImage.h"
+#include "host/picture/FrameImage.h"
 
-#include "host/RgbImage.h"
-#include "host/SceneView.h"
+#include "host/picture/RgbImage.h"
+#include "host/picture/SceneView.h"
 
 namespace travenor::host {
 

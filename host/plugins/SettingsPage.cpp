@@ -1,4 +1,4 @@
-#include "host/SettingsPage.h"
+#include "host/plugins/SettingsPage.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

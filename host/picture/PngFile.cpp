@@ -1,4 +1,4 @@
-#include "host/PngFile.h"
+#include "host/picture/PngFile.h"
 
 #include <fstream>
 #include <iterator>

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "SlotTable.h"
+#include "sim/SlotTable.h"
 
 namespace travenor::sim {
 namespace slots {

@@ -1,4 +1,4 @@
-#include "host/ConsoleInput.h"
+#include "host/platform/ConsoleInput.h"
 
 #if defined(_WIN32)
 #include <io.h>

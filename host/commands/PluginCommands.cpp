@@ -1,13 +1,14 @@
 // Console commands that act on plugins: loading and unloading them, their settings pages, and the
 // installer that fetches a package and loads what it brought.
-#include "host/HostConsole.h"
+#include "host/Host.h"
+#include "host/commands/Commands.h"
 #include "host/console/Arguments.h"
 #include "sim/Game.h"
 
 namespace travenor::host {
 namespace {
 
-Outcome Plugin(HostConsole& host, const Args& args) {
+Outcome Plugin(Host& host, const Args& args) {
     if (args.size() == 2 && args[1] == "list") {
         auto names = host.loader.loadedNames();
         if (names.empty()) Say("No plugins are loaded");
@@ -28,7 +29,7 @@ Outcome Plugin(HostConsole& host, const Args& args) {
     return Outcome::Done;
 }
 
-Outcome Install(HostConsole& host, const Args& args) {
+Outcome Install(Host& host, const Args& args) {
     if (args.size() != 2 || args[1].empty() || args[1].size() > 9 ||
         args[1].find_first_not_of("0123456789") != std::string::npos)
         return Outcome::WrongArguments;
@@ -44,12 +45,12 @@ Outcome Install(HostConsole& host, const Args& args) {
 
 }  // namespace
 
-std::vector<ConsoleCommand> PluginCommands() {
-    return {
+std::vector<ConsoleCommand> PluginCommands(Host& host) {
+    return BindTo(host, {
         {"plugin", "plugin load NAME | plugin unload NAME | plugin settings NAME | plugin list",
          "load, unload and list plugin modules, or print a plugin's settings page", Plugin},
         {"trv_install", "trv_install N", "install package N from the host's packages folder, then load it", Install},
-    };
+    });
 }
 
 }  // namespace travenor::host
