@@ -4,6 +4,7 @@
 
 #include "mode/LocationReply.h"
 #include "netcode/NetcodeManager.h"
+#include "plugin/HostExtensions.h"
 #include "plugin/Korvane.h"
 #include "plugin/Log.h"
 
@@ -45,8 +46,7 @@ void Korvane::OnNetcodeMessage(const std::string& message, PriWrapper sender) {
     }
 
     // Only the match host's answers count; anyone else's text changes nothing.
-    PriWrapper matchHost = gameWrapper->GetMatchHostPlayer();
-    if (sender.IsNull() || matchHost.IsNull() || sender.memory_address != matchHost.memory_address) return;
+    if (!IsMatchHostPlayer(*gameWrapper, sender)) return;
 
     if (message == "ball_failed") {
         LogLine("SERVER SAYS BALL FAILED");
