@@ -1,6 +1,6 @@
 // The companion plugin's name and the console variables it owns, named once for everything on the
-// host side (the companion, the host, the tests). Korvane keeps its own copies of these texts: a
-// plugin cannot rely on another plugin's headers.
+// host side (the companion, the host, the tests). Korvane keeps its own copies of these texts
+// (netcode/CompanionNames.h): a plugin cannot rely on another plugin's headers.
 #pragma once
 
 namespace companion {

@@ -1,9 +1,11 @@
 // Online, a client's ball list need not stand in the match host's order. The client asks the
 // match host where its blue ball is and takes the nearer of its own two balls as blue.
 #include <cmath>
+#include <string>
 
 #include "mode/LocationReply.h"
 #include "netcode/NetcodeManager.h"
+#include "plugin/HostExtensions.h"
 #include "plugin/Korvane.h"
 #include "plugin/Log.h"
 
@@ -14,6 +16,15 @@ float DistanceTo(Vector target, Vector location) {
     float dx = target.x - location.x, dy = target.y - location.y, dz = target.z - location.z;
     double sum = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy + static_cast<double>(dz) * dz;
     return static_cast<float>(std::sqrt(sum));
+}
+
+// A rounded distance as the exchange's line shows it: the shortest digits that give the float back,
+// and a whole value in plain notation with ".0" after it ("812.0", "123456790.0"; "1e+20" and "inf"
+// stay as they are).
+std::string WholeDistanceText(float distance) {
+    std::string text = fmt::format("{}", distance);
+    if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
+    return text;
 }
 
 }  // namespace
@@ -45,8 +56,7 @@ void Korvane::OnNetcodeMessage(const std::string& message, PriWrapper sender) {
     }
 
     // Only the match host's answers count; anyone else's text changes nothing.
-    PriWrapper matchHost = gameWrapper->GetMatchHostPlayer();
-    if (sender.IsNull() || matchHost.IsNull() || sender.memory_address != matchHost.memory_address) return;
+    if (!IsMatchHostPlayer(*gameWrapper, sender)) return;
 
     if (message == "ball_failed") {
         LogLine("SERVER SAYS BALL FAILED");
@@ -104,8 +114,7 @@ void Korvane::OnNetcodeMessage(const std::string& message, PriWrapper sender) {
     }
     const float d1 = DistanceTo(point, first.GetLocation());
     const float d2 = DistanceTo(point, second.GetLocation());
-    // Whole values shown with one decimal, as "812.0".
-    LogLine("Ball distances: 1st: {:.1f}, 2nd: {:.1f}", std::round(d1), std::round(d2));
+    LogLine("Ball distances: 1st: {}, 2nd: {}", WholeDistanceText(std::round(d1)), WholeDistanceText(std::round(d2)));
     if (d2 > d1) {
         blueBall = first.memory_address;
         orangeBall = second.memory_address;

@@ -6,23 +6,27 @@
 #include <filesystem>
 #include <limits>
 
+#include "netcode/CompanionNames.h"
+#include "plugin/HostExtensions.h"
+
 namespace {
 
 const auto kLibraryLoaded = std::chrono::steady_clock::now();
 
-constexpr char kCompanionClass[] = "NetcodePlugin";
 constexpr int kAttemptLimit = 20;
 constexpr float kRetryDelay = 2.0f;
+constexpr char kMissingVariable[] = "NetcodePlugin is loaded, but could not find cvar ";
 
 }  // namespace
 
 int loadAttempts = 0;
 
-long long MillisecondsSinceLoad() {
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                         kLibraryLoaded).count();
-    return elapsed < 0 || elapsed > std::numeric_limits<std::int32_t>::max() ? -1 : elapsed;
+long long WholeMilliseconds(std::chrono::steady_clock::duration elapsed) {
+    const auto count = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    return count < 0 || count > std::numeric_limits<std::int32_t>::max() ? -1 : count;
 }
+
+long long MillisecondsSinceLoad() { return WholeMilliseconds(std::chrono::steady_clock::now() - kLibraryLoaded); }
 
 NetcodeManager::NetcodeManager(std::shared_ptr<CVarManagerWrapper> cvarManager,
                                std::shared_ptr<GameWrapper> gameWrapper,
@@ -52,7 +56,7 @@ void NetcodeManager::SendNewMessage(std::string text) {
     if (!CheckNetcodeLoaded("NetcodeManager::SendNewMessage")) return;
     std::string envelope = "[" + std::string(descriptor.pluginClass) + "]" + text;
     LogLevel3("Sending NetcodeManager message: " + envelope);
-    cvarManager->getCvar("NETCODE_Message_Out").setValue(envelope);
+    cvarManager->getCvar(kCompanionMessageOut).setValue(envelope);
 }
 
 void NetcodeManager::NetcodeLoadLoop(bool firstAttempt) {
@@ -78,28 +82,28 @@ void NetcodeManager::NetcodeLoadLoop(bool firstAttempt) {
 }
 
 bool NetcodeManager::IsNetcodePluginInstalled() {
-    std::filesystem::path library = gameWrapper->GetTravenorPath() / "plugins" / "NetcodePlugin.dll";
+    std::filesystem::path library = gameWrapper->GetTravenorPath() / "plugins" / kCompanionLibrary;
     std::error_code error;  // a path that cannot be examined counts as absent: the installer is asked
     return std::filesystem::exists(library, error);
 }
 
 void NetcodeManager::InitializeNetcode() {
-    CVarWrapper levelVariable = cvarManager->getCvar("NETCODE_Log_Level");
+    CVarWrapper levelVariable = cvarManager->getCvar(kCompanionLogLevel);
     if (levelVariable.IsNull()) {
-        LogPlain("NetcodePlugin is loaded, but could not find cvar NETCODE_Log_Level");
+        LogPlain(kMissingVariable + std::string(kCompanionLogLevel));
         return;
     }
     logLevel = std::make_shared<int>(1);
     levelVariable.bindTo(logLevel);
 
-    CVarWrapper incoming = cvarManager->getCvar("NETCODE_Message_In");
-    CVarWrapper outgoing = cvarManager->getCvar("NETCODE_Message_Out");
+    CVarWrapper incoming = cvarManager->getCvar(kCompanionMessageIn);
+    CVarWrapper outgoing = cvarManager->getCvar(kCompanionMessageOut);
     if (incoming.IsNull()) {
-        LogLevel1("NetcodePlugin is loaded, but could not find cvar NETCODE_Message_In");
+        LogLevel1(kMissingVariable + std::string(kCompanionMessageIn));
         return;
     }
     if (outgoing.IsNull()) {
-        LogLevel1("NetcodePlugin is loaded, but could not find cvar NETCODE_Message_Out");
+        LogLevel1(kMissingVariable + std::string(kCompanionMessageOut));
         return;
     }
     incoming.addOnValueChanged([this](std::string, CVarWrapper) { ReceiveMessage(); });
@@ -109,7 +113,7 @@ void NetcodeManager::InitializeNetcode() {
 
 void NetcodeManager::ReceiveMessage() {
     if (!CheckNetcodeLoaded("NetcodeManager::ReceiveMessage")) return;
-    std::string raw = cvarManager->getCvar("NETCODE_Message_In").getStringValue();
+    std::string raw = cvarManager->getCvar(kCompanionMessageIn).getStringValue();
     LogLevel3("Receiving message: " + raw);
     NetcodeMessage message = ParseMessage(raw);
     if (message.PluginClassName != descriptor.pluginClass) return;
@@ -134,9 +138,8 @@ NetcodeMessage NetcodeManager::ParseMessage(const std::string& raw) {
 
     std::uint64_t address = 0;
     if (!senderText.empty() && senderText != "0") {
-        std::uint64_t candidate = ParseSenderNumber(senderText);
-        for (const PriWrapper& player : gameWrapper->GetMatchPlayers())
-            if (candidate != 0 && player.memory_address == candidate) address = candidate;
+        const std::uint64_t candidate = ParseSenderNumber(senderText);
+        if (IsMatchPlayer(*gameWrapper, candidate)) address = candidate;
     }
     message.Sender = PriWrapper(address);
     message.MessageContent = end + 1 < raw.size() ? raw.substr(end + 1) : std::string();

@@ -1,5 +1,6 @@
 #include "plugin/Korvane.h"
 
+#include "netcode/CompanionNames.h"
 #include "netcode/NetcodeManager.h"
 #include "plugin/ModuleState.h"
 
@@ -16,6 +17,6 @@ void Korvane::onLoad() {
     netcode = std::make_shared<NetcodeManager>(
         cvarManager, gameWrapper, exports,
         [this](const std::string& message, PriWrapper sender) { OnNetcodeMessage(message, sender); });
-    CVarWrapper logLevel = cvarManager->getCvar("NETCODE_Log_Level");
+    CVarWrapper logLevel = cvarManager->getCvar(kCompanionLogLevel);
     if (logLevel) logLevel.setValue("2");
 }

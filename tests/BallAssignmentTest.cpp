@@ -200,6 +200,9 @@ TEST_F(Client, TakesTheNearerBallAsBlue) {
         {"12.5,-3,0", {12, -3, 0}, {13, -3, 0}, "Ball distances: 1st: 0.0, 2nd: 1.0", false},
         {" -8,7x,0,", {-8, 7, 0}, {-8, 8, 0}, "Ball distances: 1st: 0.0, 2nd: 1.0", false},
         {"0,0,812", {0, 0, -0.4f}, {0, 0, 0}, "Ball distances: 1st: 812.0, 2nd: 812.0", true},
+        // Whole floats beyond 2^24: the shortest digits that give the float back, not every digit of it.
+        {"0,0,0", {123456792, 0, 0}, {0, 16777216, 0}, "Ball distances: 1st: 123456790.0, 2nd: 16777216.0", true},
+        {"0,0,0", {0, -1e20f, 0}, {0, 0, 1.2345679e20f}, "Ball distances: 1st: 1e+20, 2nd: 1.2345679e+20", false},
     };
     for (auto& c : cases) {
         BallAt(0).location = c.first;

@@ -2,14 +2,19 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <regex>
+#include <thread>
 
+#include "tests/support/HostFixture.h"
 #include "tests/support/PluginFixture.h"
 #include "tests/support/TemporaryFolder.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing_support::HostTest;
 using testing_support::PluginTest;
 
 namespace {
@@ -102,6 +107,81 @@ TEST_F(Netcode, CommandDependsOnTheLibraryBeingThere) {
     CreateNetcode();
     EXPECT_THAT(game().console.issued, ElementsAre("trv_install 166"));
 }
+
+// What stands at plugins/NetcodePlugin.dll decides the command: any entry of that name counts,
+// symbolic links followed; nothing there, or no folder on the way, asks the installer.
+struct LibraryEntry {
+    const char* name;
+    std::function<void(const std::filesystem::path& plugins, std::error_code& error)> make;
+    const char* command;
+};
+
+void PrintTo(const LibraryEntry& entry, std::ostream* os) { *os << entry.name; }
+
+class NetcodeWithLibraryEntry : public Netcode, public testing::WithParamInterface<LibraryEntry> {};
+
+TEST_P(NetcodeWithLibraryEntry, AnyEntryOfTheLibrarysNameCountsAsInstalled) {
+    testing_support::TemporaryFolder folder("library");
+    std::error_code error;
+    GetParam().make(folder / "plugins", error);
+    if (error) GTEST_SKIP() << "this file system cannot hold that entry: " << error.message();
+    game().hostFolder = folder.path();
+    CreateNetcode();
+    EXPECT_THAT(game().console.issued, ElementsAre(GetParam().command));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Netcode, NetcodeWithLibraryEntry,
+    testing::Values(
+        LibraryEntry{"Folder",
+                     [](auto& plugins, auto& error) { std::filesystem::create_directories(plugins / "NetcodePlugin.dll", error); },
+                     "plugin load NetcodePlugin"},
+        LibraryEntry{"LinkToFile",
+                     [](auto& plugins, auto& error) {
+                         std::filesystem::create_directories(plugins);
+                         std::ofstream(plugins / "module") << "module";
+                         std::filesystem::create_symlink(plugins / "module", plugins / "NetcodePlugin.dll", error);
+                     },
+                     "plugin load NetcodePlugin"},
+        LibraryEntry{"LinkToFolder",
+                     [](auto& plugins, auto& error) {
+                         std::filesystem::create_directories(plugins / "module");
+                         std::filesystem::create_directory_symlink(plugins / "module", plugins / "NetcodePlugin.dll", error);
+                     },
+                     "plugin load NetcodePlugin"},
+        LibraryEntry{"LinkToNothing",
+                     [](auto& plugins, auto& error) {
+                         std::filesystem::create_directories(plugins);
+                         std::filesystem::create_symlink(plugins / "gone", plugins / "NetcodePlugin.dll", error);
+                     },
+                     "trv_install 166"},
+        LibraryEntry{"NoPluginsFolder", [](auto&, auto&) {}, "trv_install 166"},
+        LibraryEntry{"PluginsIsAFile", [](auto& plugins, auto&) { std::ofstream(plugins) << "not a folder"; },
+                     "trv_install 166"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A host that hands out no plugin manager: the companion counts as not loaded, whatever the list
+// would have said, and the loop commands and retries as usual.
+class NetcodeWithoutPluginManager : public Netcode, public testing::WithParamInterface<bool> {};
+
+TEST_P(NetcodeWithoutPluginManager, CommandsAndRetries) {
+    const bool libraryThere = GetParam();
+    HostFolder(libraryThere);
+    ProvideCompanion();  // listed, with all its variables: only the manager is out of reach
+    game().pluginManager.reachable = false;
+    CreateNetcode();
+    EXPECT_FALSE(plugin->netcode->netcodeReady);
+    EXPECT_THAT(game().console.issued, ElementsAre(libraryThere ? "plugin load NetcodePlugin" : "trv_install 166"));
+    EXPECT_EQ(Registered("SetTimeout 2.000000"), 1u);
+
+    game().pluginManager.reachable = true;
+    game().advance(2.5);  // the retry looks again
+    EXPECT_TRUE(plugin->netcode->netcodeReady);
+    EXPECT_EQ(game().console.issued.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Netcode, NetcodeWithoutPluginManager, testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "LibraryThere" : "LibraryAbsent"); });
 
 class NetcodeWithClassName : public Netcode, public testing::WithParamInterface<const char*> {};
 
@@ -231,12 +311,19 @@ TEST_F(Netcode, DebugLineNamesTheConfirmedSender) {
     CreateNetcode();
     Match(2);
     SetLogLevel("3");
-    const auto& player = *game().players[1];
-    std::size_t from = mark();
-    Deliver("[Korvane][" + std::to_string(player.address()) + "]x");
-    auto lines = linesSince(from);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_THAT(lines[1], testing::HasSubstr("\nSender: Orange 2\nMessageContent: x"));
+    game().players[0]->name.reset();  // a player of the match without a name
+    struct { std::string raw, sender; } cases[] = {
+        {"[Korvane][" + std::to_string(game().players[1]->address()) + "]x", "Orange 2"},
+        {"[Korvane][" + std::to_string(game().players[0]->address()) + "]x", "NULL"},
+        {"[Korvane]x", "NULL"},
+    };
+    for (auto& c : cases) {
+        std::size_t from = mark();
+        Deliver(c.raw);
+        auto lines = linesSince(from);
+        ASSERT_GE(lines.size(), 2u) << c.raw;
+        EXPECT_THAT(lines[1], testing::EndsWith("\nSender: " + c.sender + "\nMessageContent: x")) << c.raw;
+    }
 }
 
 TEST_F(Netcode, ParsingTheIncomingEnvelope) {
@@ -313,4 +400,42 @@ TEST_F(Netcode, OnlineRequestDroppedByAnUnreadyManagerStillCountsAsPending) {
     plugin->SpawnBalls(true);
     EXPECT_THAT(linesSince(from), ElementsAre(kSendFailure));
     EXPECT_TRUE(plugin->ballRequestPending);
+}
+
+TEST(NetcodeLineTime, WholeMillisecondsWhileTheyFitThirtyTwoBits) {
+    using namespace std::chrono;
+    struct { steady_clock::duration elapsed; long long shown; } cases[] = {
+        {nanoseconds(0), 0},
+        {microseconds(999), 0},
+        {microseconds(1999), 1},
+        {milliseconds(2147483647), 2147483647},
+        {milliseconds(2147483648), -1},
+        {hours(24 * 400), -1},
+        {milliseconds(-1), -1},
+    };
+    for (auto& c : cases) EXPECT_EQ(WholeMilliseconds(c.elapsed), c.shown) << c.elapsed.count();
+}
+
+// T in "(A: T)" and "(C: T)" counts from the moment the plugin's library was loaded, not from the
+// start of the process or any other clock's zero.
+TEST_F(HostTest, LineTimeCountsFromTheLibrarysLoad) {
+    using namespace std::chrono;
+    Install(Companion::Loaded);
+    ASSERT_TRUE(host->loader.load("NetcodePlugin"));
+    std::this_thread::sleep_for(milliseconds(30));  // the process has run a while before the library loads
+    const auto beforeLoad = steady_clock::now();
+    ASSERT_TRUE(host->loader.load("Korvane"));
+    host->execute("NETCODE_Log_Level 3");
+    std::this_thread::sleep_for(milliseconds(30));
+
+    // The line has to come from the module's own code, hence through the console.
+    const auto lines = run("NETCODE_Message_In \"[Korvane]x\"");
+    const auto sinceLoad = duration_cast<milliseconds>(steady_clock::now() - beforeLoad).count();
+    ASSERT_FALSE(lines.empty());
+    std::smatch time;
+    ASSERT_TRUE(std::regex_match(lines[0], time, std::regex("\\(C: (-?[0-9]+)\\)   Receiving message: \\[Korvane\\]x")))
+        << lines[0];
+    const long long shown = std::stoll(time[1]);
+    EXPECT_GE(shown, 30);
+    EXPECT_LE(shown, sinceLoad);
 }

@@ -80,6 +80,31 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"OrangeBallAtBlueEnd", 1, 100, -5100, {0, -2000, 0}, {}, false}),
     [](const auto& info) { return info.param.name; });
 
+// The shot line goes out through the plugin object's own console manager; every other line of the
+// guard through the module's log manager. Given two different managers, each line shows whose it is.
+class ShotLineSource : public PluginTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ShotLineSource, ShotThroughThePluginsManagerTheRestThroughTheLogManager) {
+    const bool blue = GetParam() == 0;
+    travenor::sim::Session logSession("logCvarManager");
+    logCvarManager = std::make_shared<CVarManagerWrapper>(logSession.address());
+    Match(2);
+    plugin->SpawnBalls(true);
+    auto& ball = BallAt(GetParam());
+    ball.location = {0, blue ? -5100.0f : 5100.0f, 300};
+    ball.velocity = {0, blue ? -2000.0f : 2000.0f, 0};
+
+    std::size_t from = testing_support::ConsoleMark();
+    plugin->GuardOwnNets();
+    const std::string team = blue ? "blue" : "orange";
+    EXPECT_THAT(testing_support::ShownLinesSince(from),
+                ElementsAre("[logCvarManager] bouncing " + team, "[Korvane] shot taken at " + team + " net 72.500000"));
+    logCvarManager = plugin->cvarManager;
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnGoalGuard, ShotLineSource, testing::Values(0, 1),
+                         [](const auto& info) { return std::string(info.param == 0 ? "Blue" : "Orange"); });
+
 TEST(ShotSpeed, SinglePrecisionFigureWrittenAsPercentF) {
     struct { Vector velocity; const char* text; } cases[] = {
         {{0, 2000, 0}, "72.500000"}, {{0, -3000, 0}, "108.499992"}, {{0, 0, 0}, "0.500000"}, {{1200, 0, 1600}, "72.500000"}};

@@ -101,6 +101,46 @@ TEST_F(Overlay, OnlineInPlaylist24AsksForThePairOnce) {
     EXPECT_EQ(plugin->blueBall, 0u);
 }
 
+TEST_F(Overlay, LooksForThePairEveryFrameUntilItIsValid) {
+    Arrange(false, 0);
+    game().server->balls[1].reset();  // the game lists a ball that is gone: no pair can be found
+    for (int frame = 0; frame < 3; ++frame) {
+        std::size_t from = mark();
+        EXPECT_EQ(Frame(), Expected(true, false)) << "frame " << frame;
+        EXPECT_THAT(linesSince(from), ElementsAre("nuLL ball", "2 balls found, game expects 2",
+                                                  "NULL secondBall, LENGTH 1", "Orange ball null"))
+            << "frame " << frame;
+    }
+
+    game().server->balls[1] = std::make_unique<travenor::sim::Ball>();
+    BallAt(1).location = {300, -1200, 92.75f};
+    std::size_t from = mark();
+    EXPECT_EQ(Frame(), Expected(true, true));
+    EXPECT_THAT(linesSince(from), ElementsAre("2 balls found, game expects 2"));
+    from = mark();
+    EXPECT_EQ(Frame(), Expected(true, true));  // the pair is valid: no more looking
+    EXPECT_THAT(linesSince(from), testing::IsEmpty());
+}
+
+TEST_F(Overlay, OnlineAsksAgainInTheFrameAfterAFailedAnswer) {
+    ProvideCompanion();
+    CreateNetcode();
+    Arrange(true, 24);
+    game().matchHostPlayer = game().players[0]->address();
+    const PriWrapper matchHost(game().players[0]->address());
+    Frame();
+    Frame();  // one request at a time
+    EXPECT_THAT(sent, ElementsAre("[Korvane]ball_loc"));
+
+    plugin->OnNetcodeMessage("ball_failed", matchHost);
+    Frame();
+    EXPECT_THAT(sent, ElementsAre("[Korvane]ball_loc", "[Korvane]ball_loc"));
+
+    plugin->OnNetcodeMessage("-300,-1500,92", matchHost);
+    EXPECT_EQ(Frame(), Expected(true, true));
+    EXPECT_EQ(sent.size(), 2u);  // the pair is valid: no more asking
+}
+
 TEST_F(Overlay, MissingGameStateOrCamera) {
     std::size_t from = mark();
     EXPECT_TRUE(Frame().empty());  // no match: nothing at all

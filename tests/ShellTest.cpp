@@ -197,6 +197,24 @@ TEST_F(HostTest, SpawnBallsIgnoresItsArguments) {
     EXPECT_EQ(korvane().orangeBall, orange);
 }
 
+TEST_F(HostTest, SpawnBallsInAnOnlineGameOnlyAsksTheMatchHost) {
+    std::vector<std::string> relayed;
+    game().relay = [&](std::uintptr_t, const std::string& text) { relayed.push_back(text); };
+    LoadKorvane(Companion::Loaded);
+    host->execute("match start online balls 1");
+    EXPECT_THAT(run("spawnBalls"), testing::IsEmpty());
+    EXPECT_THAT(relayed, ElementsAre("[Korvane]ball_loc"));
+    EXPECT_EQ(game().server->balls.size(), 1u);  // nothing spawned
+    EXPECT_EQ(game().server->totalGameBalls, 1);
+
+    run("spawnBalls");  // the request is still outstanding
+    EXPECT_EQ(relayed.size(), 1u);
+    host->execute("match start online balls 1");  // a new match forgets it
+    run("spawnBalls");
+    EXPECT_THAT(relayed, ElementsAre("[Korvane]ball_loc", "[Korvane]ball_loc"));
+    game().relay = nullptr;  // `relayed` goes before the host does
+}
+
 namespace {
 
 // One frame begun in each of two contexts of the test's own Dear ImGui, logging to a buffer, so

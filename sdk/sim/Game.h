@@ -30,6 +30,10 @@ struct TRAVENOR_API PluginManager : Object {
     static constexpr Kind kKind = Kind::PluginManager;
     PluginManager() : Object(kKind) {}
     PluginManagerWrapper::LoadedPlugins loaded;
+    bool reachable = true;                             // false: plugins asking for it get a null wrapper
+
+    // The address plugins are handed: 0 while it is unreachable (the object stays registered).
+    std::uintptr_t address() const { return reachable ? Object::address() : 0; }
 };
 
 struct MatchOptions {

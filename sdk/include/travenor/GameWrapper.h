@@ -46,6 +46,11 @@ public:
     CameraWrapper GetCamera() const;               // the view camera; null when there is none
     PluginManagerWrapper GetPluginManager() const; // the host's plugin manager
     std::filesystem::path GetTravenorPath() const; // the host folder
+
+    // ---- Stand-in extensions of this host, NOT part of the real host's SDK (like PlayerRelayWrapper.h):
+    // a plugin cannot count on the real SDK naming the match's players or the match host's player.
+    // A plugin that asks through these should do so from one file of its own, so that building it
+    // against the real SDK changes that file alone.
     std::vector<PriWrapper> GetMatchPlayers() const;  // replication-info objects of the match's players
     PriWrapper GetMatchHostPlayer() const;         // the match host's player; null offline or unknown
 };
