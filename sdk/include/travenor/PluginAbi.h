@@ -59,7 +59,7 @@ struct LoadedPlugin {
 };
 
 // The host's plugin base. Every plugin module compiles its members in and exports them under the
-// platform's decorated names (sdk/module/TravenorPlugin.cpp), so none of them is inline here.
+// platform's decorated names (sdk/plugin-base/TravenorPlugin.cpp), so none of them is inline here.
 // No virtual destructor: the host never deletes through it.
 class TRAVENOR_PLUGIN_API TravenorPlugin {
 public:
