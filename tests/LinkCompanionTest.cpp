@@ -106,6 +106,7 @@ struct Incoming {
     std::string text;
     bool knownSender;
     std::string written;  // "N" stands for the sender's address
+    friend std::ostream& operator<<(std::ostream& out, const Incoming& in) { return out << in.what; }
 };
 
 class CompanionReceiving : public HostTest, public testing::WithParamInterface<Incoming> {};

@@ -7,14 +7,11 @@
 #include "sim/Game.h"
 
 namespace travenor::host::link {
-namespace {
 
 using namespace limits;
 
 sim::Game& TheGame() { return sim::CurrentGame(); }
 void Say(const std::string& line) { TheGame().console.log(line); }
-
-}  // namespace
 
 bool EnetReady() {
     static const bool ready = [] {

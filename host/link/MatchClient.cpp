@@ -16,9 +16,6 @@ using namespace limits;
 using namespace link;
 using Clock = std::chrono::steady_clock;
 
-sim::Game& TheGame() { return sim::CurrentGame(); }
-void Say(const std::string& line) { TheGame().console.log(line); }
-
 class EnetMatchClient final : public MatchClient {
 public:
     ~EnetMatchClient() override;

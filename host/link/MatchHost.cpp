@@ -16,9 +16,6 @@ using namespace limits;
 using namespace link;
 using Clock = std::chrono::steady_clock;
 
-sim::Game& TheGame() { return sim::CurrentGame(); }
-void Say(const std::string& line) { TheGame().console.log(line); }
-
 std::string Where(const ENetPeer* peer) {
     char ip[64] = "?";
     enet_address_get_host_ip(&peer->address, ip, sizeof ip);
