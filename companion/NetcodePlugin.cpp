@@ -1,6 +1,6 @@
-// The companion plugin of our host: it owns the message variables and relays every write of
-// NETCODE_Message_Out to the other players' games through the relay the host offers its plugins;
-// the host's receiving side writes "[class][sender]text" into NETCODE_Message_In there.
+// The companion plugin of our host: it owns the message variables, relays every write of
+// NETCODE_Message_Out to the other players' games through the relay the host offers its plugins,
+// and writes each text the relay brings from them into NETCODE_Message_In as "[class][sender]text".
 #include <charconv>
 #include <string>
 
@@ -13,15 +13,26 @@ using Travenor::Plugin::TravenorPlugin;
 
 namespace {
 
+// The sender goes right after the class field, so that a plugin tells who sent a text without
+// trusting the text. Without a class field there is no place for it and the text stays as it is.
+std::string WithSender(const std::string& text, std::uintptr_t sender) {
+    const auto close = text.find(']');
+    if (text.empty() || text[0] != '[' || close == std::string::npos) return text;
+    return text.substr(0, close + 1) + "[" + std::to_string(sender) + "]" + text.substr(close + 1);
+}
+
 class NetcodePlugin : public TravenorPlugin {
 public:
     void onLoad() override {
         cvarManager->registerCvar(companion::kLogLevel, "0", "log level of plugins that message through NetcodePlugin");
-        cvarManager->registerCvar(companion::kMessageIn, "", "the last message that reached this player");
+        messageIn_ = cvarManager->registerCvar(companion::kMessageIn, "", "the last message that reached this player");
         CVarWrapper out = cvarManager->registerCvar(companion::kMessageOut, "", "write a message here to send it");
         faultOption_ = cvarManager->registerCvar(
             companion::kTestFault, "", "test option: \"drop N\" or \"garble N\" loses or damages the next N messages");
         out.addOnValueChanged([this](std::string, CVarWrapper cvar) { Relay(cvar.getStringValue()); });
+        PlayerRelayWrapper(cvarManager->memory_address).onReceive([this](PriWrapper sender, const std::string& text) {
+            messageIn_.setValue(WithSender(text, sender.memory_address));
+        });
     }
 
 private:
@@ -48,6 +59,7 @@ private:
         PlayerRelayWrapper(cvarManager->memory_address).send(text);
     }
 
+    CVarWrapper messageIn_;
     CVarWrapper faultOption_;
 };
 

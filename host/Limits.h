@@ -17,6 +17,10 @@ inline constexpr long kScriptTicks = 120L * 3600 * 4;   // four hours of game ti
 // The console keeps this many of its latest lines; older ones are still shown, just not kept.
 inline constexpr std::size_t kHistoryLines = 10'000;
 
+// ---- Plugins.
+
+inline constexpr std::size_t kPluginNameBytes = 100;    // a plugin's module name, as "plugin load" takes it
+
 // ---- The simulated match.
 
 inline constexpr int kBalls = 16;                       // balls in one match, at kick-off and added
@@ -53,5 +57,10 @@ inline constexpr double kLinkTextsPerSecond = 20.0;             // companion tex
 inline constexpr double kLinkTextBurst = 40.0;                  // and at once
 inline constexpr double kLinkEndSeconds = 15.0;                 // how long a closing match host waits for every client
 inline constexpr int kLinkEventsPerService = 4096;              // a peer that never stops sending cannot hold the game thread
+inline constexpr int kLinkTimeoutRetries = 32;                  // unanswered resends before the silence above counts
+inline constexpr double kLinkGoodbyeSeconds = 0.5;              // a game leaving the link waits this long for its goodbye
+inline constexpr double kLinkJoinSeconds = 10;                  // "link join" gives up on a match host after this
+inline constexpr double kLinkWaitSeconds = 600;                 // the longest a link command waits for other processes
+inline constexpr int kLinkWaitPlayers = 1000;                   // "link wait N": N at most this
 
 }  // namespace travenor::host::limits

@@ -20,74 +20,23 @@
 #include "host/link/LinkMessage.h"
 #include "sim/Game.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/LinkTestPeer.h"
 
-using travenor::host::MatchLink;
+using testing_support::Loopback;
+using testing_support::SendPacket;
+using testing_support::TestPeer;
 using namespace travenor::host::limits;
 namespace wire = travenor::host::link;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-ENetAddress Loopback(std::uint16_t port) {
-    ENetAddress address{};
-    enet_address_set_host_ip(&address, "127.0.0.1");
-    address.port = port;
-    return address;
-}
-
-void SendPacket(ENetPeer* peer, const std::string& bytes) {
-    enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
-}
-
-// One connection from outside, speaking (or not) the link's language.
-struct TestPeer {
-    ENetHost* host = enet_host_create(nullptr, 1, 1, 0, 0);
-    ENetPeer* peer = nullptr;
-    bool connected = false, disconnected = false;
-    std::vector<std::string> received;
-
-    explicit TestPeer(std::uint16_t port) {
-        const ENetAddress address = Loopback(port);
-        peer = enet_host_connect(host, &address, 1, 0);
-    }
-    ~TestPeer() { enet_host_destroy(host); }  // no goodbye: the peer vanishes
-
-    void pump() {
-        ENetEvent event;
-        while (enet_host_service(host, &event, 0) > 0) {
-            if (event.type == ENET_EVENT_TYPE_CONNECT) connected = true;
-            if (event.type == ENET_EVENT_TYPE_DISCONNECT) disconnected = true;
-            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                received.emplace_back(reinterpret_cast<char*>(event.packet->data), event.packet->dataLength);
-                enet_packet_destroy(event.packet);
-            }
-        }
-    }
-    void send(const std::string& bytes) {
-        SendPacket(peer, bytes);
-        enet_host_flush(host);
-    }
-    void leave() {
-        enet_peer_disconnect(peer, 0);
-        enet_host_flush(host);
-    }
-    std::size_t count(const std::string& kind) const {
-        return std::count_if(received.begin(), received.end(), [&](auto& m) { return m.rfind(kind, 0) == 0; });
-    }
-    std::uint32_t welcomedAs() const {
-        for (auto& m : received)
-            if (auto parsed = wire::ParseToClient(m); parsed.ok())
-                if (auto* welcome = std::get_if<wire::Welcome>(&parsed.message())) return welcome->yourId;
-        return 0;
-    }
-};
-
 class HostileLink : public testing::Test {
 protected:
     void SetUp() override {
         travenor::sim::ResetGame();
-        link = std::make_unique<MatchLink>();
-        ASSERT_TRUE(link->hostMatch(0, "Hosting"));
+        link = travenor::host::HostMatch(0, "Hosting");
+        ASSERT_TRUE(link);
         mark = testing_support::ConsoleMark();
     }
     void TearDown() override {
@@ -129,7 +78,7 @@ protected:
         return std::count_if(lines.begin(), lines.end(), [&](auto& l) { return l.find(text) != std::string::npos; });
     }
 
-    std::unique_ptr<MatchLink> link;
+    std::unique_ptr<travenor::host::MatchHost> link;
     std::vector<std::unique_ptr<TestPeer>> peers;
     std::size_t mark = 0;
 };
@@ -347,7 +296,6 @@ class JoinedGame : public testing::Test {
 protected:
     void SetUp() override {
         travenor::sim::ResetGame();
-        link = std::make_unique<MatchLink>();
         mark = testing_support::ConsoleMark();
     }
     void TearDown() override { link.reset(); }
@@ -362,7 +310,12 @@ protected:
         return std::any_of(players.begin(), players.end(), [&](auto& p) { return p->id == id; });
     }
 
-    std::unique_ptr<MatchLink> link;
+    bool join(std::uint16_t port) {
+        link = travenor::host::JoinMatch(port, "Visitor", 5);
+        return link != nullptr;
+    }
+
+    std::unique_ptr<travenor::host::MatchClient> link;
     std::size_t mark = 0;
 };
 
@@ -370,7 +323,7 @@ const char* kWelcome = "WELCOME 2 3 1 Hosting 2 Visitor 3 Other";
 
 TEST_F(JoinedGame, ConfirmsTheEndAndForgetsPlayersWhoLeft) {
     ScriptedMatchHost matchHost({kWelcome, "MATCH 24", "TICK 1 77 10 20 92.75 0 0 0 0 0 0 92.75", "LEFT 3", "END"}, false);
-    ASSERT_TRUE(link->join(matchHost.port, "Visitor", 5));
+    ASSERT_TRUE(join(matchHost.port));
     EXPECT_TRUE(link->follow(5));
     EXPECT_TRUE(said("The match host ended the match"));
     EXPECT_TRUE(said("Player Other left"));
@@ -383,7 +336,7 @@ TEST_F(JoinedGame, ConfirmsTheEndAndForgetsPlayersWhoLeft) {
 
 TEST_F(JoinedGame, SaysTheLinkDroppedWhenTheMatchHostGoesWithoutEnding) {
     ScriptedMatchHost matchHost({kWelcome, "MATCH 24"}, true);
-    ASSERT_TRUE(link->join(matchHost.port, "Visitor", 5));
+    ASSERT_TRUE(join(matchHost.port));
     EXPECT_FALSE(link->follow(5));
     EXPECT_TRUE(said("link follow: the link to the match host dropped before the match ended"));
     EXPECT_FALSE(said("The match host ended the match"));
@@ -401,7 +354,7 @@ TEST_P(MatchHostLying, IsLeftWithOneLineAndTheGameKeepsItsState) {
     script.insert(script.end(), GetParam().script.begin(), GetParam().script.end());
     script.push_back("END");
     ScriptedMatchHost matchHost(script, false);
-    ASSERT_TRUE(link->join(matchHost.port, "Visitor", 5));
+    ASSERT_TRUE(join(matchHost.port));
     EXPECT_FALSE(link->follow(5));
     auto all = lines();
     EXPECT_EQ(std::count_if(all.begin(), all.end(), [](auto& l) { return l.find("left the match") != std::string::npos; }), 1)

@@ -113,7 +113,8 @@ Outcome Dump(Host& host, const Args& args) {
             auto* ball = game.server->balls[i].get();
             if (!ball) continue;
             Vector2F at = canvas->projection.project(ball->location);
-            int hostIndex = host.link && host.link->isJoined() ? host.link->hostIndexOf(ball->address()) : int(i);
+            const MatchClient* client = host.link ? host.link->asClient() : nullptr;
+            int hostIndex = client ? client->hostIndexOf(ball->address()) : int(i);
             out << "ball " << i << " " << hostIndex << " " << at.x << " " << at.y << " "
                 << canvas->projection.apparentRadius(ball->location, ball->radius) << "\n";
         }

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "host/Host.h"
+#include "host/Limits.h"
 #include "host/commands/Commands.h"
 #include "host/link/MatchLink.h"
 #include "host/console/Arguments.h"
@@ -9,7 +10,7 @@
 namespace travenor::host {
 namespace {
 
-constexpr double kLinkWaitSeconds = 600;  // the longest a link command waits for other processes
+using namespace limits;
 
 Outcome Open(Host& host, const Args& args) {
     const bool hosting = args[1] == "host";
@@ -17,11 +18,12 @@ Outcome Open(Host& host, const Args& args) {
     auto port = WholeArgument(args[2], "link: PORT", 0, 65535);
     if (!port) return Outcome::Failed;
     if (host.link) return Refuse("link: this game is linked already");
-    auto made = std::make_unique<MatchLink>();
     std::string name = args.size() == 4 ? args[3] : (hosting ? "Host" : "Guest");
-    bool ok = hosting ? made->hostMatch(static_cast<std::uint16_t>(*port), name)
-                      : made->join(static_cast<std::uint16_t>(*port), name, 10);
-    if (!ok) return Outcome::Failed;
+    const auto at = static_cast<std::uint16_t>(*port);
+    std::unique_ptr<MatchLink> made;
+    if (hosting) made = HostMatch(at, name);
+    else made = JoinMatch(at, name, kLinkJoinSeconds);
+    if (!made) return Outcome::Failed;
     host.link = std::move(made);
     return Outcome::Done;
 }
@@ -31,31 +33,33 @@ Outcome Link(Host& host, const Args& args) {
     const std::string& verb = args[1];
     if (verb == "host" || verb == "join") return Open(host, args);
     if (!host.link) return Refuse("link: this game is not linked; use link host or link join first");
-    MatchLink& link = *host.link;
+    MatchHost* matchHost = host.link->asMatchHost();
+    MatchClient* client = host.link->asClient();
     auto done = [](bool ok) { return ok ? Outcome::Done : Outcome::Failed; };
-    if (verb == "wait" && args.size() == 4) {
-        auto count = WholeArgument(args[2], "link wait: N", 0, 1000);
-        auto seconds = count ? NumberArgument(args[3], "link wait: SECONDS", 0, kLinkWaitSeconds) : std::nullopt;
-        return seconds ? done(link.waitForPlayers(*count, *seconds)) : Outcome::Failed;
-    }
     if (verb == "follow" && args.size() == 3) {
-        if (!link.isJoined()) return Refuse("link follow: only a game that joined a match follows it");
+        if (!client) return Refuse("link follow: only a game that joined a match follows it");
         auto seconds = NumberArgument(args[2], "link follow: SECONDS", 0, kLinkWaitSeconds);
-        return seconds ? done(link.follow(*seconds)) : Outcome::Failed;
+        return seconds ? done(client->follow(*seconds)) : Outcome::Failed;
     }
+    // A client's players join the match host, and its ticks follow the match host's states.
+    const bool hostOnly = verb == "wait" || verb == "pace" || verb == "bot" || verb == "say" || verb == "close";
+    if (hostOnly && !matchHost) return Refuse("link " + verb + ": only the match host can do that");
     if (verb == "pace" && args.size() == 3 && (args[2] == "on" || args[2] == "off")) {
-        link.setPace(args[2] == "on");
+        matchHost->setPace(args[2] == "on");
         return Outcome::Done;
     }
-    const bool hostOnly = verb == "bot" || verb == "say" || verb == "close";
-    if (hostOnly && !link.isHost()) return Refuse("link " + verb + ": only the match host can do that");
+    if (verb == "wait" && args.size() == 4) {
+        auto count = WholeArgument(args[2], "link wait: N", 0, kLinkWaitPlayers);
+        auto seconds = count ? NumberArgument(args[3], "link wait: SECONDS", 0, kLinkWaitSeconds) : std::nullopt;
+        return seconds ? done(matchHost->waitForPlayers(*count, *seconds)) : Outcome::Failed;
+    }
     if (verb == "bot" && args.size() == 3) {
-        link.addBot(args[2]);
+        matchHost->addBot(args[2]);
         return Outcome::Done;
     }
-    if (verb == "say" && args.size() >= 4) return done(link.say(args[2], JoinWords(args, 3)));
+    if (verb == "say" && args.size() >= 4) return done(matchHost->say(args[2], JoinWords(args, 3)));
     if (verb == "close" && args.size() == 2) {
-        link.close();
+        matchHost->close();
         return Outcome::Done;
     }
     return Outcome::WrongArguments;

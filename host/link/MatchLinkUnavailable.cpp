@@ -2,27 +2,23 @@
 // leave the game unlinked, so nothing else of the link is ever reached.
 #include "host/link/MatchLink.h"
 
+#include "sim/Game.h"
+
 namespace travenor::host {
 namespace {
 
-bool Unavailable() {
-    sim::CurrentGame().console.log("link: the online link is not part of this build");
-    return false;
-}
+void SayUnavailable() { sim::CurrentGame().console.log("link: the online link is not part of this build"); }
 
 }  // namespace
 
-MatchLink::MatchLink() = default;
-MatchLink::~MatchLink() = default;
+std::unique_ptr<MatchHost> HostMatch(std::uint16_t, const std::string&) {
+    SayUnavailable();
+    return nullptr;
+}
 
-bool MatchLink::hostMatch(std::uint16_t, const std::string&) { return Unavailable(); }
-bool MatchLink::join(std::uint16_t, const std::string&, double) { return Unavailable(); }
-bool MatchLink::waitForPlayers(int, double) { return Unavailable(); }
-void MatchLink::addBot(const std::string&) { Unavailable(); }
-bool MatchLink::say(const std::string&, const std::string&) { return Unavailable(); }
-bool MatchLink::follow(double) { return Unavailable(); }
-void MatchLink::close() {}
-void MatchLink::setPace(bool) {}
-int MatchLink::hostIndexOf(std::uintptr_t) const { return -1; }
+std::unique_ptr<MatchClient> JoinMatch(std::uint16_t, const std::string&, double) {
+    SayUnavailable();
+    return nullptr;
+}
 
 }  // namespace travenor::host

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "host/Limits.h"
 #include "host/plugins/PathText.h"
 
 namespace travenor::host {
@@ -12,7 +13,7 @@ using Travenor::Plugin::PluginDescriptor;
 using Travenor::Plugin::TravenorPlugin;
 
 bool IsPlainModuleName(const std::string& name) {
-    if (name.empty() || name.size() > 100 || name.front() == '.') return false;
+    if (name.empty() || name.size() > limits::kPluginNameBytes || name.front() == '.') return false;
     return std::all_of(name.begin(), name.end(), [](unsigned char c) {
         return std::isalnum(c) || c == '_' || c == '-' || c == '.';
     });

@@ -16,6 +16,10 @@ void Events::setTimeout(Owner owner, double due, GameWrapper::Timeout callback) 
     timers_.push_back(std::make_shared<Timer>(Timer{owner, due, std::move(callback)}));
 }
 
+void Events::addTextReceiver(Owner owner, PlayerRelayWrapper::Receiver receiver) {
+    textReceivers_.push_back(std::make_shared<TextReceiver>(TextReceiver{owner, std::move(receiver)}));
+}
+
 void Events::callFunction(const std::string& function, const std::function<void()>& body) {
     // Callbacks may register or drop others; walk a snapshot and skip the dropped ones.
     auto run = [&](bool after) {
@@ -46,6 +50,17 @@ void Events::runDueTimers(double now) {
     }
 }
 
+bool Events::deliverText(std::uintptr_t senderPri, const std::string& text) {
+    auto receivers = textReceivers_;
+    bool taken = false;
+    for (auto& receiver : receivers)
+        if (receiver->live) {
+            receiver->callback(PriWrapper(senderPri), text);
+            taken = true;
+        }
+    return taken;
+}
+
 void Events::dropOwner(Owner owner) {
     auto drop = [owner](auto& list) {
         for (auto& item : list)
@@ -55,6 +70,7 @@ void Events::dropOwner(Owner owner) {
     drop(hooks_);
     drop(drawables_);
     drop(timers_);
+    drop(textReceivers_);
 }
 
 std::size_t Events::hookCount(const std::string& function, bool after) const {

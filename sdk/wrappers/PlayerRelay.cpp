@@ -9,3 +9,9 @@ bool PlayerRelayWrapper::send(const std::string& text) const {
     game.relay(session, text);
     return true;
 }
+
+bool PlayerRelayWrapper::onReceive(Receiver receiver) const {
+    if (!Find<Session>(session) || !receiver) return false;
+    CurrentGame().events.addTextReceiver(session, std::move(receiver));
+    return true;
+}

@@ -1,0 +1,111 @@
+#include "host/link/LinkConnection.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "host/Limits.h"
+#include "sim/Game.h"
+
+namespace travenor::host::link {
+
+using namespace limits;
+
+sim::Game& TheGame() { return sim::CurrentGame(); }
+void Say(const std::string& line) { TheGame().console.log(line); }
+
+bool EnetReady() {
+    static const bool ready = [] {
+        if (enet_initialize() != 0) return false;
+        std::atexit(enet_deinitialize);
+        return true;
+    }();
+    return ready;
+}
+
+ENetAddress Loopback(std::uint16_t port) {
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = port;
+    return address;
+}
+
+void SendReliable(ENetPeer* to, const std::string& packet) {
+    enet_peer_send(to, 0, enet_packet_create(packet.data(), packet.size(), ENET_PACKET_FLAG_RELIABLE));
+}
+
+bool FitsLink(const std::string& text) {
+    if (text.size() <= kMaxLinkTextBytes) return true;
+    Say("link: a companion text too long for the link was not sent");
+    return false;
+}
+
+LinkConnection::~LinkConnection() {
+    if (!endpoint_) return;
+    enet_host_flush(endpoint_);
+    enet_host_destroy(endpoint_);
+}
+
+bool LinkConnection::open(const ENetAddress* address, std::size_t peers) {
+    endpoint_ = enet_host_create(address, peers, 1, 0, 0);
+    if (!endpoint_) return false;
+    endpoint_->maximumPacketSize = kMaxLinkPacketBytes;
+    endpoint_->maximumWaitingData = kMaxLinkWaitingBytes;
+    return true;
+}
+
+void LinkConnection::flush() { enet_host_flush(endpoint_); }
+
+void LinkConnection::service(int timeoutMs, const std::function<bool(const LinkEvent&)>& handle) {
+    if (!endpoint_) return;
+    ENetEvent event;
+    int waited = std::max(timeoutMs, 0);
+    for (int events = 0;
+         events < kLinkEventsPerService && enet_host_service(endpoint_, &event, static_cast<enet_uint32>(waited)) > 0;
+         ++events) {
+        waited = 0;  // after the first event, take only what is already there
+        LinkEvent seen{LinkEvent::Kind::Connected, event.peer, {}};
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                break;
+            case ENET_EVENT_TYPE_RECEIVE:
+                seen.kind = LinkEvent::Kind::Received;
+                seen.packet.assign(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
+                enet_packet_destroy(event.packet);
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                seen.kind = LinkEvent::Kind::Disconnected;
+                break;
+            default:
+                continue;
+        }
+        if (!handle(seen)) break;
+    }
+}
+
+void LinkConnection::addPlayer(const LinkPlayer& player) {
+    auto& game = TheGame();
+    for (auto& known : game.players)
+        if (known->id == static_cast<int>(player.id)) return;
+    game.addPlayer(player.name, static_cast<int>(player.id));
+}
+
+void LinkConnection::removePlayer(std::uint32_t id) {
+    auto gone = std::find_if(players.begin(), players.end(), [id](auto& p) { return p.id == id; });
+    if (gone == players.end()) return;
+    Say("Player " + gone->name + " left");
+    players.erase(gone);
+    TheGame().removePlayer(static_cast<int>(id));
+}
+
+void LinkConnection::deliver(std::uint32_t senderId, const std::string& text) {
+    auto& game = TheGame();
+    std::uintptr_t sender = 0;
+    for (auto& player : game.players)
+        if (player->id == static_cast<int>(senderId)) sender = player->address();
+    const bool taken = game.events.deliverText(sender, text);
+    // A peer decides how many texts arrive: one line for a run of them, not one each.
+    if (!taken && !undelivered_) Say("link: no companion plugin takes texts from other players here; dropping them");
+    undelivered_ = !taken;
+}
+
+}  // namespace travenor::host::link
