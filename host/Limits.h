@@ -17,6 +17,13 @@ inline constexpr long kScriptTicks = 120L * 3600 * 4;   // four hours of game ti
 // The console keeps this many of its latest lines; older ones are still shown, just not kept.
 inline constexpr std::size_t kHistoryLines = 10'000;
 
+// ---- Real-time play.
+
+// A paced game this many ticks behind the wall clock (a long command ran) starts its clock over
+// instead of racing to catch up; the live window runs at most this many ticks a frame and drops the rest.
+inline constexpr long kPaceCatchUpTicks = 120;
+inline constexpr long kWindowTicksPerFrame = 30;
+
 // ---- The simulated match.
 
 inline constexpr int kBalls = 16;                       // balls in one match, at kick-off and added

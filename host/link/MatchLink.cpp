@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 
 #include "host/Limits.h"
+#include "host/console/GameConsole.h"
 
 namespace travenor::host {
 namespace {
@@ -15,9 +15,6 @@ using namespace limits;
 using link::LinkPlayer;
 
 constexpr std::uint32_t kHostId = 1;
-
-sim::Game& TheGame() { return sim::CurrentGame(); }
-void Say(const std::string& line) { TheGame().console.log(line); }
 
 bool EnetReady() {
     static const bool ready = [] {
@@ -211,9 +208,8 @@ void MatchLink::close() {
 }
 
 void MatchLink::setPace(bool realTime) {
-    paced_ = realTime;
-    paceStart_ = Clock::now();
-    paceTicks_ = 0;
+    pace_.reset();
+    if (realTime) pace_.emplace(TheGame().ticks);
 }
 
 int MatchLink::hostIndexOf(std::uintptr_t ball) const {
@@ -498,11 +494,7 @@ void MatchLink::afterTick() {
         broadcast(ballStates());
         enet_host_flush(host_);
     }
-    if (paced_) {
-        ++paceTicks_;
-        std::this_thread::sleep_until(paceStart_ + std::chrono::duration_cast<Clock::duration>(
-                                                       std::chrono::duration<double>(paceTicks_ * sim::Game::kStepSeconds)));
-    }
+    if (pace_) pace_->sleepUntilDue(game.ticks);
 }
 
 }  // namespace travenor::host

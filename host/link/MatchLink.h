@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/console/GameClock.h"
 #include "host/link/LinkMessage.h"
 #include "sim/Game.h"
 
@@ -97,9 +99,7 @@ private:
     bool ended_ = false;                                               // joined: the match host said END
     bool dropped_ = false;                                             // joined: the link is gone without END
     bool closing_ = false;
-    bool paced_ = false;
-    Clock::time_point paceStart_;
-    long paceTicks_ = 0;
+    std::optional<GameClock> pace_;                                    // match host: while paced
 };
 
 }  // namespace travenor::host

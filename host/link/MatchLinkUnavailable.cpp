@@ -2,11 +2,13 @@
 // leave the game unlinked, so nothing else of the link is ever reached.
 #include "host/link/MatchLink.h"
 
+#include "host/console/GameConsole.h"
+
 namespace travenor::host {
 namespace {
 
 bool Unavailable() {
-    sim::CurrentGame().console.log("link: the online link is not part of this build");
+    Say("link: the online link is not part of this build");
     return false;
 }
 
