@@ -258,6 +258,10 @@ struct ClockCase {
     long owed;
 };
 
+void PrintTo(const ClockCase& c, std::ostream* os) {
+    *os << "speed " << c.speed << ", " << c.secondsLater << " s later, at tick " << c.tick;
+}
+
 class GameClockOwes : public testing::TestWithParam<ClockCase> {};
 
 TEST_P(GameClockOwes, OneTickPerStepOfWallClockTimesItsSpeed) {
