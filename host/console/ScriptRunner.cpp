@@ -21,8 +21,8 @@ std::optional<std::string> Open(const std::filesystem::path& file, std::ifstream
     return std::nullopt;
 }
 
-void SayCannotRun(const std::filesystem::path& file, const std::string& why) {
-    Say("exec: cannot run " + file.string() + ": " + why);
+void SayCannotRun(const std::string& script, const std::string& why) {
+    Say("exec: cannot run " + script + ": " + why);
 }
 
 // "FILE:LINE: failed: LINE", the line cut short when long.
@@ -44,17 +44,14 @@ ScriptRunner::ScriptRunner(LineRunner runLine, Quitting quitting)
 bool ScriptRunner::CanRun(const std::filesystem::path& file) {
     std::ifstream in;
     auto why = Open(file, in);
-    if (why) SayCannotRun(file, *why);
+    if (why) SayCannotRun(file.string(), *why);
     return !why;
 }
 
 bool ScriptRunner::runFile(const std::filesystem::path& file) {
     auto in = std::make_unique<std::ifstream>();
-    auto why = Open(file, *in);
-    if (!why && sources_.size() >= static_cast<std::size_t>(limits::kScriptDepth))
-        why = "scripts nest at most " + std::to_string(limits::kScriptDepth) + " deep";
-    if (why) {
-        SayCannotRun(file, *why);
+    if (auto why = Open(file, *in)) {
+        SayCannotRun(file.string(), *why);
         return false;
     }
     return open(std::move(in), file.string());
@@ -65,6 +62,10 @@ bool ScriptRunner::runText(std::string text, std::string name) {
 }
 
 bool ScriptRunner::open(std::unique_ptr<std::istream> in, std::string name) {
+    if (sources_.size() >= static_cast<std::size_t>(limits::kScriptDepth)) {
+        SayCannotRun(name, "scripts nest at most " + std::to_string(limits::kScriptDepth) + " deep");
+        return false;
+    }
     if (sources_.empty()) {
         runLines_ = 0;
         runStartTick_ = TheGame().ticks;

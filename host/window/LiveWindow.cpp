@@ -129,8 +129,9 @@ private:
             const long owed = clock_.owed(game.ticks);
             // A held script goes on at exactly its tick: the game does not run past it in this frame.
             auto scriptWaits = [&] { return host_.scripts.holding() && game.ticks >= resumeAt_; };
-            for (long i = 0; i < std::min(owed, limits::kWindowTicksPerFrame) && !host_.quitRequested() && !scriptWaits(); ++i)
-                game.tick();
+            const long due = std::min(owed, limits::kWindowTicksPerFrame);
+            for (long i = 0; i < due && !host_.quitRequested() && !scriptWaits(); ++i) game.tick();
+            // A slow frame drops what is owed past a frame's worth instead of racing to catch up.
             if (owed > limits::kWindowTicksPerFrame) clock_ = GameClock(game.ticks, timeScale_);
         }
         if (stepOnce_) game.tick();
