@@ -1,9 +1,7 @@
 #include "host/Host.h"
 
 #include <cerrno>
-#include <fstream>
 #include <iostream>
-#include <thread>
 #include <utility>
 
 #include "host/platform/ConsoleInput.h"
@@ -11,23 +9,11 @@
 #include "host/link/MatchLink.h"
 #include "host/console/Arguments.h"
 #include "host/console/LineChecks.h"
-#include "sim/Game.h"
 
 namespace travenor::host {
-namespace {
 
-sim::Game& TheGame() { return sim::CurrentGame(); }
-
-// How a failed script line is pointed at: "FILE:LINE: ".
-std::string Location(const std::string& where, long number) {
-    return where.empty() ? std::string() : where + ":" + std::to_string(number) + ": ";
-}
-
-std::string Abbreviated(const std::string& line) { return line.size() <= 80 ? line : line.substr(0, 77) + "..."; }
-
-}  // namespace
-
-Host::Host(std::filesystem::path hostFolder) {
+Host::Host(std::filesystem::path hostFolder)
+    : scripts([this](const std::string& line) { return runCheckedLine(line); }, [this] { return quit_; }) {
     sim::ResetGame();
     auto& game = TheGame();
     game.hostFolder = std::move(hostFolder);
@@ -61,67 +47,22 @@ bool Host::runCommand(const ConsoleCommand& command, const Args& args) {
     return false;
 }
 
-bool Host::execute(const std::string& line) {
-    return runLine(InputLine{line, line.size()}, std::string(), 0);
-}
+bool Host::execute(const std::string& line) { return runLine(InputLine{line, line.size()}); }
 
-bool Host::runLine(const InputLine& line, const std::string& where, long number) {
+bool Host::runLine(const InputLine& line) {
     if (auto why = WhyRefused(line)) {
-        Say(Location(where, number) + *why);
+        Say(*why);
         return false;
     }
+    return runCheckedLine(line.text);
+}
+
+bool Host::runCheckedLine(const std::string& line) {
     const bool outer = std::exchange(lineFailed_, false);
-    const bool known = TheGame().console.execute(line.text);
+    const bool known = TheGame().console.execute(line);
     const bool ok = known && !lineFailed_;
     lineFailed_ = outer;
-    if (!ok && !where.empty()) Say(Location(where, number) + "failed: " + Abbreviated(line.text));
     return ok;
-}
-
-bool Host::runScript(const std::filesystem::path& file) {
-    std::error_code error;
-    std::string why;
-    std::ifstream in;
-    // Only a regular file ends: a device or a pipe could feed lines forever.
-    if (!std::filesystem::is_regular_file(file, error))
-        why = std::filesystem::exists(file, error) ? "not a regular file" : "no such file";
-    else if (in.open(file, std::ios::binary); !in)
-        why = "unreadable";
-    else if (scriptDepth_ >= limits::kScriptDepth)
-        why = "scripts nest at most " + std::to_string(limits::kScriptDepth) + " deep";
-    if (!why.empty()) {
-        Say("exec: cannot run " + file.string() + ": " + why);
-        return false;
-    }
-    return runLines(in, file.string());
-}
-
-bool Host::runLines(std::istream& in, const std::string& where) {
-    if (scriptDepth_ == 0) {
-        scriptLines_ = 0;
-        scriptStartTick_ = TheGame().ticks;
-        scriptStopped_ = false;
-    }
-    ++scriptDepth_;
-    bool ok = true;
-    LineSplitter splitter(limits::kLineLength);
-    long number = 0;
-    auto run = [&](const InputLine& line) {
-        ++number;
-        if (++scriptLines_ > limits::kScriptLines || TheGame().ticks - scriptStartTick_ > limits::kScriptTicks) {
-            Say(Location(where, number) + "script stopped: one script run takes at most " +
-                std::to_string(limits::kScriptLines) + " lines and " + std::to_string(limits::kScriptTicks) +
-                " ticks");
-            scriptStopped_ = true;
-            return;
-        }
-        if (!runLine(line, where, number)) ok = false;
-    };
-    for (int c; !quit_ && !scriptStopped_ && (c = in.rdbuf()->sbumpc()) != std::char_traits<char>::eof();)
-        if (auto line = splitter.push(static_cast<char>(c))) run(*line);
-    if (auto last = splitter.finish(); last && !quit_ && !scriptStopped_) run(*last);
-    --scriptDepth_;
-    return ok && !scriptStopped_;
 }
 
 bool Host::runInteractive(int fd) {
@@ -131,11 +72,10 @@ bool Host::runInteractive(int fd) {
     };
     bool ok = true;
     LineSplitter splitter(limits::kLineLength);
-    long number = 0;
     prompt();
     char buffer[4096];
     while (!quit_) {
-        if (paced_) {
+        if (pace_) {
             if (!WaitForInput(fd, std::chrono::milliseconds(static_cast<int>(sim::Game::kStepSeconds * 1000)))) {
                 catchUpWithClock();
                 continue;
@@ -146,36 +86,31 @@ bool Host::runInteractive(int fd) {
         if (got <= 0) break;
         for (long i = 0; i < got && !quit_; ++i) {
             if (auto line = splitter.push(buffer[i])) {
-                if (!runLine(*line, std::string(), ++number)) ok = false;
+                if (!runLine(*line)) ok = false;
                 prompt();
             }
         }
     }
-    if (auto last = splitter.finish(); last && !quit_ && !runLine(*last, std::string(), ++number)) ok = false;
+    if (auto last = splitter.finish(); last && !quit_ && !runLine(*last)) ok = false;
     return ok;
 }
 
 void Host::setPaced(bool paced) {
-    paced_ = paced;
-    paceOrigin_ = std::chrono::steady_clock::now();
-    paceOriginTick_ = TheGame().ticks;
+    pace_.reset();
+    if (paced) pace_.emplace(TheGame().ticks);
 }
 
 void Host::catchUpWithClock() {
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - paceOrigin_).count();
-    const long owed = paceOriginTick_ + static_cast<long>(elapsed / sim::Game::kStepSeconds) - TheGame().ticks;
+    const long owed = pace_->owed(TheGame().ticks);
     // A game that fell far behind (a long command ran meanwhile) restarts its clock instead of racing.
-    if (owed > 120) return setPaced(true);
+    if (owed > limits::kPaceCatchUpTicks) return setPaced(true);
     for (long i = 0; i < owed; ++i) TheGame().tick();
 }
 
 void Host::runTicks(long count) {
+    if (scripts.holdFor(count)) return;
     for (long i = 0; i < count; ++i) {
-        if (paced_) {
-            const long ahead = TheGame().ticks + 1 - paceOriginTick_;
-            std::this_thread::sleep_until(paceOrigin_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                            std::chrono::duration<double>(ahead * sim::Game::kStepSeconds)));
-        }
+        if (pace_) pace_->sleepUntilDue(TheGame().ticks + 1);
         TheGame().tick();
     }
 }

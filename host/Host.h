@@ -2,16 +2,17 @@
 // and runs console lines from scripts, from standard input, or from plugins (on the next tick)
 // through the command table in host/console/.
 #pragma once
-#include <chrono>
 #include <filesystem>
-#include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/plugins/PluginLoader.h"
 #include "host/plugins/SettingsPage.h"
 #include "host/console/CommandTable.h"
+#include "host/console/GameClock.h"
 #include "host/console/LineSplitter.h"
+#include "host/console/ScriptRunner.h"
 
 namespace travenor::host {
 
@@ -25,10 +26,10 @@ public:
     Host& operator=(const Host&) = delete;
 
     bool execute(const std::string& line);               // one console line, now; false when it failed
-    // Every line of a file, or of a stream named `where` in error lines; false when the file is
-    // unreadable or any line failed (the lines after a failure still run).
-    bool runScript(const std::filesystem::path& file);
-    bool runLines(std::istream& in, const std::string& where);
+    // Every line of a file, or of built-in text named `name` in error lines, through `scripts`;
+    // false when the file cannot be run or any line failed (the lines after a failure still run).
+    bool runScript(const std::filesystem::path& file) { return scripts.runFile(file); }
+    bool runText(std::string text, std::string name) { return scripts.runText(std::move(text), std::move(name)); }
     // Console lines from a file descriptor until it ends or "quit": a prompt on a terminal, and
     // the game running in real time between lines while paced.
     bool runInteractive(int fd);
@@ -40,29 +41,27 @@ public:
 
     // "pace on": ticks follow the wall clock, also while the console waits for a line.
     void setPaced(bool paced);
-    bool paced() const { return paced_; }
-    void runTicks(long count);                           // that many steps, in real time when paced
+    bool paced() const { return pace_.has_value(); }
+    // That many steps, in real time when paced; a script's "wait" or "tick" line may hold instead
+    // (see ScriptRunner::setHoldHook).
+    void runTicks(long count);
 
     PluginLoader loader;
     SettingsPages settings;
     std::unique_ptr<MatchLink> link;                     // online play with other host processes
     long framesWritten = 0;                              // numbers the files of "frames EVERY FOLDER"
+    ScriptRunner scripts;                                // every script the console runs, exec's included
 
 private:
-    bool runLine(const InputLine& line, const std::string& where, long number);
+    bool runLine(const InputLine& line);                 // checked first, then run
+    bool runCheckedLine(const std::string& line);
     bool runCommand(const ConsoleCommand& command, const Args& args);
     void catchUpWithClock();                             // paced and idle: the steps the wall clock owes
 
     CommandTable commands_;
     bool quit_ = false;
     bool lineFailed_ = false;
-    int scriptDepth_ = 0;
-    long scriptLines_ = 0;                               // lines run by the outermost script so far
-    long scriptStartTick_ = 0;
-    bool scriptStopped_ = false;                         // a bound was hit: every script level stops
-    bool paced_ = false;
-    std::chrono::steady_clock::time_point paceOrigin_;
-    long paceOriginTick_ = 0;
+    std::optional<GameClock> pace_;                      // while paced
 };
 
 }  // namespace travenor::host

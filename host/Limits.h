@@ -21,6 +21,13 @@ inline constexpr std::size_t kHistoryLines = 10'000;
 
 inline constexpr std::size_t kPluginNameBytes = 100;    // a plugin's module name, as "plugin load" takes it
 
+// ---- Real-time play.
+
+// A paced game this many ticks behind the wall clock (a long command ran) starts its clock over
+// instead of racing to catch up; the live window runs at most this many ticks a frame and drops the rest.
+inline constexpr long kPaceCatchUpTicks = 120;
+inline constexpr long kWindowTicksPerFrame = 30;
+
 // ---- The simulated match.
 
 inline constexpr int kBalls = 16;                       // balls in one match, at kick-off and added

@@ -4,15 +4,14 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <variant>
 
 #include "host/DemoScripts.h"
 #include "host/Host.h"
 #include "host/commands/Commands.h"
+#include "host/console/GameConsole.h"
 #include "host/window/LiveWindow.h"
 #include "host/platform/ProgramPlace.h"
-#include "sim/Game.h"
 
 namespace {
 
@@ -84,15 +83,11 @@ int main(int argc, char** argv) {
     travenor::host::Host host(options.folder);
     travenor::host::InstallCommands(host);
     // Line by line, also into a pipe: another process may be waiting for a line (a match host's port).
-    travenor::sim::CurrentGame().console.sink = [](const std::string& line) { std::cout << line << std::endl; };
+    travenor::host::TheGame().console.sink = [](const std::string& line) { std::cout << line << std::endl; };
     if (options.window)
-        return travenor::host::RunLiveWindow(host, options.demo ? travenor::host::kOfflineDemoScript : "",
-                                             options.scripts);
+        return travenor::host::RunLiveWindow(host, options.demo, options.scripts);
     bool ok = true;
-    if (options.demo) {
-        std::istringstream script(travenor::host::kOfflineDemoScript);
-        ok = host.runLines(script, travenor::host::kOfflineDemoName) && ok;
-    }
+    if (options.demo) ok = host.runText(travenor::host::kOfflineDemoScript, travenor::host::kOfflineDemoName) && ok;
     for (auto& file : options.scripts)
         if (!host.quitRequested()) ok = host.runScript(file) && ok;
     if (options.interactive && !host.quitRequested()) {

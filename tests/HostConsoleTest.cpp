@@ -2,9 +2,11 @@
 // in one line and changes nothing, whose line is whose, and the bounds on scripts.
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "host/Limits.h"
+#include "host/console/GameClock.h"
 #include "tests/support/HostFixture.h"
 
 using testing::Contains;
@@ -247,3 +249,34 @@ TEST_F(HostTest, TheConsoleKeepsOnlyItsLatestLines) {
     EXPECT_THAT(linesSince(from - 2), ElementsAre("line " + std::to_string(limit + 48),
                                                   "line " + std::to_string(limit + 49), "one more"));
 }
+
+// The pacing clock: ticks owed as wall-clock time passes, at the speed it was started with.
+struct ClockCase {
+    double speed;
+    double secondsLater;
+    long tick;     // where the game is
+    long owed;
+};
+
+void PrintTo(const ClockCase& c, std::ostream* os) {
+    *os << "speed " << c.speed << ", " << c.secondsLater << " s later, at tick " << c.tick;
+}
+
+class GameClockOwes : public testing::TestWithParam<ClockCase> {};
+
+TEST_P(GameClockOwes, OneTickPerStepOfWallClockTimesItsSpeed) {
+    using travenor::host::GameClock;
+    const ClockCase& c = GetParam();
+    const auto start = GameClock::Clock::now();
+    const GameClock clock(1000, c.speed, start);
+    const auto later = start + std::chrono::duration_cast<GameClock::Clock::duration>(
+                                   std::chrono::duration<double>(c.secondsLater));
+    EXPECT_EQ(clock.owed(c.tick, later), c.owed);
+    // The tick the game is owed up to falls due no later than that moment, and the next one after it.
+    EXPECT_LE(clock.dueAt(c.tick + c.owed), later);
+    EXPECT_GT(clock.dueAt(c.tick + c.owed + 1), later);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GameClockOwes, testing::Values(
+    ClockCase{1, 0, 1000, 0}, ClockCase{1, 0.5, 1000, 60}, ClockCase{1, 0.5, 1050, 10}, ClockCase{1, 0.5, 1070, -10},
+    ClockCase{2, 0.5, 1000, 120}, ClockCase{0.125, 1, 1000, 15}, ClockCase{1, 3600, 1000, 432000}));

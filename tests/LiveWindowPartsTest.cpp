@@ -1,33 +1,40 @@
-// The live window's parts that need no display: scripts played on the game clock, the follow
-// camera's aim, and the figures of the stats command.
+// The live window's parts that need no display: scripts played on the game clock (the console's
+// script runner with a hold hook, as the window gives it), the follow camera's aim, and the figures
+// of the stats command.
 #include <gmock/gmock.h>
+#include <unistd.h>
 
-#include <sstream>
+#include <fstream>
 
 #include "host/commands/Commands.h"
 #include "host/window/CameraControls.h"
 #include "host/window/FrameStats.h"
-#include "host/window/ScriptPlayer.h"
 #include "sim/Game.h"
 
 namespace {
 
+using testing::ElementsAre;
+using testing::HasSubstr;
 using travenor::host::Host;
-using travenor::host::ScriptPlayer;
 
-class ScriptPlayerTest : public testing::Test {
+// A host whose scripts hold on "wait" and "tick" as the window's do: the hook only notes the ticks.
+class HeldScripts : public testing::Test {
 protected:
     void SetUp() override {
-        host = std::make_unique<Host>(std::filesystem::temp_directory_path());
+        folder = std::filesystem::temp_directory_path() / ("korvane-held-scripts-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        host = std::make_unique<Host>(folder);
         travenor::host::InstallCommands(*host);
+        host->scripts.setHoldHook([this](long ticks) { held.push_back(ticks); });
     }
     void TearDown() override {
         host.reset();
         travenor::sim::ResetGame();
+        std::filesystem::remove_all(folder);
     }
-    void add(const std::string& lines) {
-        std::istringstream in(lines);
-        player.add(in);
+    std::filesystem::path Script(const std::string& name, const std::string& text) {
+        std::ofstream(folder / name, std::ios::binary) << text;
+        return folder / name;
     }
     std::vector<std::string> said() const {
         std::vector<std::string> lines;
@@ -35,46 +42,90 @@ protected:
         return lines;
     }
 
+    std::filesystem::path folder;
     std::unique_ptr<Host> host;
-    ScriptPlayer player;
+    std::vector<long> held;                              // the ticks each hold asked for
 };
 
-TEST_F(ScriptPlayerTest, WaitAndTickHoldTheLinesAfterThemUntilTheGameClockGetsThere) {
-    add("echo one\nwait 0.5\necho two\ntick 3\necho three\ntick\necho four\n");
-    player.play(*host, 0, [] { return false; });
-    EXPECT_THAT(said(), testing::ElementsAre("one"));
-    EXPECT_EQ(player.resumesAt(), 60);
-    player.play(*host, 59, [] { return false; });
-    EXPECT_THAT(said(), testing::ElementsAre("one"));
-    player.play(*host, 60, [] { return false; });
-    EXPECT_THAT(said(), testing::ElementsAre("one", "two"));
-    EXPECT_EQ(player.resumesAt(), 63);
-    player.play(*host, 63, [] { return false; });
-    EXPECT_EQ(player.resumesAt(), 64);
-    player.play(*host, 64, [] { return false; });
-    EXPECT_THAT(said(), testing::ElementsAre("one", "two", "three", "four"));
-    EXPECT_TRUE(player.finished());
-    EXPECT_EQ(travenor::sim::CurrentGame().ticks, 0);   // the player never runs the game itself
+TEST_F(HeldScripts, WaitAndTickHoldTheLinesAfterThemUntilResumed) {
+    EXPECT_TRUE(host->runText("echo one\nwait 0.5\necho two\ntick 3\necho three\ntick\necho four\n", "live"));
+    EXPECT_THAT(said(), ElementsAre("one"));
+    EXPECT_THAT(held, ElementsAre(60));
+    EXPECT_TRUE(host->scripts.holding());
+    host->scripts.resume();
+    EXPECT_THAT(said(), ElementsAre("one", "two"));
+    EXPECT_THAT(held, ElementsAre(60, 3));
+    host->scripts.resume();
+    EXPECT_THAT(held, ElementsAre(60, 3, 1));
+    host->scripts.resume();
+    EXPECT_THAT(said(), ElementsAre("one", "two", "three", "four"));
+    EXPECT_TRUE(host->scripts.finished());
+    EXPECT_TRUE(host->scripts.lastRunOk());
+    EXPECT_EQ(travenor::sim::CurrentGame().ticks, 0);   // the runner never runs the game itself
+    // Outside a script the same lines run the game at once.
+    EXPECT_TRUE(host->execute("wait 0.5"));
+    EXPECT_EQ(travenor::sim::CurrentGame().ticks, 60);
+    EXPECT_THAT(held, ElementsAre(60, 3, 1));
 }
 
-TEST_F(ScriptPlayerTest, MalformedWaitsRunAsConsoleLinesAndSayHowTheyAreUsed) {
-    add("wait -1\nwait soon\ntick 1.5\nwait 1e9\necho after\n");
-    player.play(*host, 0, [] { return false; });
-    EXPECT_EQ(player.resumesAt(), 0);
-    EXPECT_EQ(said().back(), "after");
-    EXPECT_THAT(said(), testing::Contains(testing::HasSubstr("tick: N must be a whole number")));
-    EXPECT_THAT(said(), testing::Contains(testing::HasSubstr("not \"soon\"")));
+// A wait or tick the console refuses is refused in a held script too, by the command's own checks,
+// and holds nothing.
+struct RefusedWait {
+    std::string line;
+    std::string answer;
+};
+
+void PrintTo(const RefusedWait& r, std::ostream* os) { *os << r.line; }
+
+class HeldScriptsRefuse : public HeldScripts, public testing::WithParamInterface<RefusedWait> {};
+
+TEST_P(HeldScriptsRefuse, AsTheConsoleDoes) {
+    const RefusedWait& refused = GetParam();
+    EXPECT_FALSE(host->runText(refused.line + "\necho after\n", "live"));
+    EXPECT_THAT(said(), ElementsAre(refused.answer, "live:1: failed: " + refused.line, "after"));
+    EXPECT_TRUE(held.empty());
+    EXPECT_TRUE(host->scripts.finished());
+    EXPECT_FALSE(host->scripts.lastRunOk());
 }
 
-TEST_F(ScriptPlayerTest, AHeldFrameAndQuitStopTheScript) {
-    add("echo one\necho two\nquit\necho never\n");
-    bool hold = true;
-    player.play(*host, 0, [&] { return hold; });
-    EXPECT_TRUE(said().empty());
-    hold = false;
-    player.play(*host, 0, [&] { return hold; });
-    EXPECT_THAT(said(), testing::ElementsAre("one", "two"));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HeldScriptsRefuse,
+    testing::Values(RefusedWait{"tick 1000000000", "tick: N must be a whole number from 0 to 432000, not \"1000000000\""},
+                    RefusedWait{"tick 1.5", "tick: N must be a whole number from 0 to 432000, not \"1.5\""},
+                    RefusedWait{"wait -1", "wait: SECONDS must be a number from 0 to 3600, not \"-1\""},
+                    RefusedWait{"wait soon", "wait: SECONDS must be a number from 0 to 3600, not \"soon\""},
+                    RefusedWait{"wait 1e9", "wait: SECONDS must be a number from 0 to 3600, not \"1e9\""},
+                    RefusedWait{"wait", "usage: wait SECONDS"}));
+
+TEST_F(HeldScripts, AHoldForFramesAndQuitStopTheScript) {
+    // A window's screenshot holds the script until the frame that writes it; this command stands in.
+    host->addCommands({{"frame-hold", "frame-hold", "hold for a frame", [this](const travenor::host::Args&) {
+                            host->scripts.hold();
+                            return travenor::host::Outcome::Done;
+                        }}});
+    EXPECT_TRUE(host->runText("echo one\nframe-hold\necho two\nquit\necho never\n", "live"));
+    EXPECT_THAT(said(), ElementsAre("one"));
+    EXPECT_TRUE(held.empty());
+    host->scripts.resume();
+    EXPECT_THAT(said(), ElementsAre("one", "two"));
     EXPECT_TRUE(host->quitRequested());
+    EXPECT_TRUE(host->scripts.finished());
+}
+
+// A script run by a held script is one more level of it: its wait holds both, and its failed line
+// fails the exec line once it ends.
+TEST_F(HeldScripts, ANestedScriptHoldsItsCallerAndItsFailureReachesTheExecLine) {
+    const auto inner = Script("inner.cfg", "echo inner\nwait 1\nnosuch\necho inner end\n");
+    const auto outer = Script("outer.cfg", "echo outer\nexec " + inner.generic_string() + "\necho outer again\n");
+    EXPECT_TRUE(host->runScript(outer));
+    EXPECT_THAT(said(), ElementsAre("outer", "inner"));
+    EXPECT_THAT(held, ElementsAre(120));
+    host->scripts.resume();
+    EXPECT_THAT(said(), ElementsAre("outer", "inner", "Unknown command: nosuch (type \"help\")",
+                                    inner.string() + ":3: failed: nosuch", "inner end",
+                                    outer.string() + ":2: failed: exec " + inner.generic_string(), "outer again"));
+    EXPECT_TRUE(host->scripts.finished());
+    EXPECT_FALSE(host->scripts.lastRunOk());
 }
 
 // The aim puts its target in the middle of the picture, wherever the target lies.

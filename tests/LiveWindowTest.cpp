@@ -39,15 +39,13 @@ std::string ReadAll(const std::filesystem::path& file) {
     return text.str();
 }
 
-// travenor-host --window with that script; environment is what goes before the program.
-Session RunWindow(const std::string& script, const std::string& environment = "") {
+std::filesystem::path ScriptFile() { return Scratch() / "script.cfg"; }
+
+// travenor-host --window with that script file; environment is what goes before the program.
+Session RunWindowOn(const std::string& scriptFile, const std::string& environment = "") {
     const auto folder = Scratch();
-    {
-        std::ofstream(folder / "script.cfg") << script;
-    }
-    const std::string command = environment + " timeout 120 " HOST_PROGRAM_PATH " --window --script " +
-                                (folder / "script.cfg").string() + " >" + (folder / "out.txt").string() + " 2>" +
-                                (folder / "err.txt").string();
+    const std::string command = environment + " timeout 120 " HOST_PROGRAM_PATH " --window --script " + scriptFile +
+                                " >" + (folder / "out.txt").string() + " 2>" + (folder / "err.txt").string();
     Session run;
     const int status = std::system(command.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -55,6 +53,18 @@ Session RunWindow(const std::string& script, const std::string& environment = ""
     for (std::string line; std::getline(lines, line);) run.out.push_back(line);
     run.err = ReadAll(folder / "err.txt");
     return run;
+}
+
+Session RunWindow(const std::string& script, const std::string& environment = "") {
+    std::ofstream(ScriptFile()) << script;
+    return RunWindowOn(ScriptFile().string(), environment);
+}
+
+std::vector<std::string> FailedLines(const Session& session) {
+    std::vector<std::string> failed;
+    for (auto& line : session.out)
+        if (line.find(": failed: ") != std::string::npos) failed.push_back(line);
+    return failed;
 }
 
 std::string WhyNoDisplay() {
@@ -107,7 +117,9 @@ protected:
     void SetUp() override {
         if (auto why = WhyNoDisplay(); !why.empty()) GTEST_SKIP() << why;
         if (session_->err.find("--window: no display") != std::string::npos) GTEST_SKIP() << session_->err;
-        ASSERT_EQ(session_->status, 0) << session_->err;
+        // The one line that fails is the script's own "balls" after the typed "match end".
+        ASSERT_EQ(session_->status, 1) << session_->err;
+        ASSERT_THAT(FailedLines(*session_), testing::ElementsAre(ScriptFile().string() + ":20: failed: balls"));
     }
     static bool Said(const std::string& line) {
         return std::find(session_->out.begin(), session_->out.end(), line) != session_->out.end();
@@ -181,6 +193,38 @@ TEST_F(LiveWindowTest, QuittingUnloadsEveryPlugin) {
 }
 
 }  // namespace
+
+// The console's guards hold in a window's script: a failed line is named and the program fails.
+TEST(LiveWindowScript, RefusesWhatTheConsoleRefusesAndExitsOneAfterAFailedLine) {
+    if (auto why = WhyNoDisplay(); !why.empty()) GTEST_SKIP() << why;
+    const Session run = RunWindow("echo first\n"
+                                  "tick 1000000000\n"
+                                  "echo " + std::string(5000, 'x') + "\n"
+                                  "wait 0.1\n"
+                                  "echo last\n"
+                                  "quit\n");
+    if (run.err.find("--window: no display") != std::string::npos) GTEST_SKIP() << run.err;
+    const std::string script = ScriptFile().string();
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_THAT(run.out, testing::IsSupersetOf(std::vector<std::string>{
+                             "tick: N must be a whole number from 0 to 432000, not \"1000000000\"",
+                             script + ":2: failed: tick 1000000000",
+                             script + ":3: line refused: 5005 characters, at most 4096",
+                             "last"}));
+    EXPECT_EQ(FailedLines(run).size(), 1u);
+
+    EXPECT_EQ(RunWindow("echo fine\nwait 0.1\nquit\n").status, 0);
+    std::filesystem::remove_all(Scratch());
+}
+
+// A device as a script is refused before any window opens, display or not.
+TEST(LiveWindowScript, ANonRegularFileIsRefusedBeforeTheWindowOpens) {
+    const Session run = RunWindowOn("/dev/urandom", "env -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.out, testing::ElementsAre("exec: cannot run /dev/urandom: not a regular file"));
+    EXPECT_EQ(run.err, "");                              // no window was asked for
+    std::filesystem::remove_all(Scratch());
+}
 
 TEST(LiveWindowWithoutDisplay, SaysSoInOneLineAndFails) {
     const Session run = RunWindow("echo never\n", "env -u DISPLAY -u WAYLAND_DISPLAY");

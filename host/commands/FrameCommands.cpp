@@ -14,8 +14,6 @@
 namespace travenor::host {
 namespace {
 
-sim::Game& TheGame() { return sim::CurrentGame(); }
-
 std::string Absolute(const std::filesystem::path& path) {
     std::error_code error;
     auto absolute = std::filesystem::absolute(path, error);

@@ -12,8 +12,6 @@
 namespace travenor::host {
 namespace {
 
-sim::Game& TheGame() { return sim::CurrentGame(); }
-
 std::string Describe(const Vector& v) {
     char text[96];
     std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f)", v.x, v.y, v.z);

@@ -33,7 +33,7 @@ Outcome Install(Host& host, const Args& args) {
     if (args.size() != 2 || args[1].empty() || args[1].size() > 9 ||
         args[1].find_first_not_of("0123456789") != std::string::npos)
         return Outcome::WrongArguments;
-    auto& game = sim::CurrentGame();
+    auto& game = TheGame();
     auto package = game.hostFolder / "packages" / args[1];
     std::error_code error;
     if (!std::filesystem::is_directory(package, error)) return Refuse("trv_install: no package " + args[1]);

@@ -29,7 +29,7 @@ Outcome Help(Host& host, const Args& args) {
 
 Outcome Cvars(Host&, const Args& args) {
     if (args.size() != 1) return Outcome::WrongArguments;
-    auto cvars = sim::CurrentGame().console.cvars();
+    auto cvars = TheGame().console.cvars();
     if (cvars.empty()) Say("No console variables are registered");
     for (const sim::CVar* cvar : cvars) {
         const auto* owner = sim::Find<sim::Session>(cvar->owner);

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "sim/Game.h"
-
 namespace travenor::host {
 namespace {
 
@@ -20,8 +18,6 @@ void SayOutOfRange(const std::string& text, const std::string& what, const char*
 }
 
 }  // namespace
-
-void Say(const std::string& line) { sim::CurrentGame().console.log(line); }
 
 Outcome Refuse(const std::string& line) {
     Say(line);

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "host/console/ConsoleCommand.h"
+#include "host/console/GameConsole.h"
 
 namespace travenor::host {
 
-void Say(const std::string& line);                       // one host line on the console
 Outcome Refuse(const std::string& line);                 // says why, and the line failed
 
 std::optional<double> ParseNumber(const std::string& text);  // the whole text as a finite number

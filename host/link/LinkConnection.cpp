@@ -10,9 +10,6 @@ namespace travenor::host::link {
 
 using namespace limits;
 
-sim::Game& TheGame() { return sim::CurrentGame(); }
-void Say(const std::string& line) { TheGame().console.log(line); }
-
 bool EnetReady() {
     static const bool ready = [] {
         if (enet_initialize() != 0) return false;

@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "host/console/GameConsole.h"
 #include "host/link/LinkMessage.h"
 #include "sim/Game.h"
 
 namespace travenor::host::link {
-
-sim::Game& TheGame();
-void Say(const std::string& line);            // one host line on the console
 
 inline constexpr std::uint32_t kHostId = 1;   // the match host's own player
 

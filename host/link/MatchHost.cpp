@@ -2,9 +2,10 @@
 // after each tick, and ends the match for everyone.
 #include <algorithm>
 #include <map>
-#include <thread>
+#include <optional>
 
 #include "host/Limits.h"
+#include "host/console/GameClock.h"
 #include "host/link/LinkConnection.h"
 #include "host/link/MatchLink.h"
 #include "sim/Game.h"
@@ -82,9 +83,7 @@ private:
     bool closing_ = false;
 
     // Pacing: ticks follow the wall clock.
-    bool paced_ = false;
-    Clock::time_point paceStart_;
-    long paceTicks_ = 0;
+    std::optional<GameClock> pace_;                      // while paced
 };
 
 EnetMatchHost::~EnetMatchHost() {
@@ -326,16 +325,12 @@ void EnetMatchHost::afterTick() {
 }
 
 void EnetMatchHost::setPace(bool realTime) {
-    paced_ = realTime;
-    paceStart_ = Clock::now();
-    paceTicks_ = 0;
+    pace_.reset();
+    if (realTime) pace_.emplace(TheGame().ticks);
 }
 
 void EnetMatchHost::keepPace() {
-    if (!paced_) return;
-    ++paceTicks_;
-    std::this_thread::sleep_until(paceStart_ + std::chrono::duration_cast<Clock::duration>(
-                                                   std::chrono::duration<double>(paceTicks_ * sim::Game::kStepSeconds)));
+    if (pace_) pace_->sleepUntilDue(TheGame().ticks);
 }
 
 }  // namespace

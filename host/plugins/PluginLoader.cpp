@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "host/Limits.h"
+#include "host/console/GameConsole.h"
 #include "host/plugins/PathText.h"
 
 namespace travenor::host {
@@ -22,29 +23,28 @@ bool IsPlainModuleName(const std::string& name) {
 PluginLoader::~PluginLoader() { unloadAll(); }
 
 bool PluginLoader::load(const std::string& name) {
-    auto& console = sim::CurrentGame().console;
     if (!IsPlainModuleName(name)) {
-        console.log("plugin load: refused \"" + name + "\": a plugin is named by its plain module name, without a path");
+        Say("plugin load: refused \"" + name + "\": a plugin is named by its plain module name, without a path");
         return false;
     }
     if (isLoaded(name)) {
-        console.log("plugin load: " + name + " is already loaded");
+        Say("plugin load: " + name + " is already loaded");
         return false;
     }
-    auto path = sim::CurrentGame().hostFolder / "plugins" / (name + ".dll");
+    auto path = TheGame().hostFolder / "plugins" / (name + ".dll");
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        console.log("plugin load: no module " + PathText(path));
+        Say("plugin load: no module " + PathText(path));
         return false;
     }
     SharedLibrary module;
     if (std::string why; !module.open(path, why)) {
-        console.log("plugin load: cannot open " + PathText(path) + ": " + why);
+        Say("plugin load: cannot open " + PathText(path) + ": " + why);
         return false;
     }
     auto* descriptor = static_cast<const PluginDescriptor*>(module.symbol("exports"));
     if (!descriptor || !descriptor->createFunc || !descriptor->releaseFunc || !descriptor->pluginClass) {
-        console.log("plugin load: " + name + " exports no plugin descriptor");
+        Say("plugin load: " + name + " exports no plugin descriptor");
         return false;
     }
 
@@ -56,7 +56,7 @@ bool PluginLoader::load(const std::string& name) {
     // getPlugin hands out the module's own shared pointer; the plugin base lies at the object's start.
     entry->plugin = *static_cast<std::shared_ptr<TravenorPlugin>*>(descriptor->createFunc());
     if (!entry->plugin) {
-        console.log("plugin load: " + name + " created no plugin object");
+        Say("plugin load: " + name + " created no plugin object");
         descriptor->releaseFunc();
         return false;
     }
@@ -68,18 +68,17 @@ bool PluginLoader::load(const std::string& name) {
     try {
         added.plugin->onLoad();
     } catch (const std::exception& e) {
-        console.log("plugin load: " + name + " failed in onLoad: " + e.what());
+        Say("plugin load: " + name + " failed in onLoad: " + e.what());
         unload(name);
         return false;
     }
-    sim::CurrentGame().pluginManager.loaded.push_back(added.record);
-    console.log("Loaded plugin " + name + " (" + descriptor->pluginClass + ")");
+    TheGame().pluginManager.loaded.push_back(added.record);
+    Say("Loaded plugin " + name + " (" + descriptor->pluginClass + ")");
     return true;
 }
 
 bool PluginLoader::installPackage(const std::filesystem::path& package) {
-    auto& console = sim::CurrentGame().console;
-    const auto plugins = sim::CurrentGame().hostFolder / "plugins";
+    const auto plugins = TheGame().hostFolder / "plugins";
     std::error_code error;
     std::filesystem::create_directories(plugins, error);
     std::vector<std::string> toLoad;
@@ -88,7 +87,7 @@ bool PluginLoader::installPackage(const std::filesystem::path& package) {
         if (entry.path().extension() != ".dll") continue;
         const std::string name = entry.path().stem().string();
         if (isLoaded(name)) {
-            console.log("trv_install: " + name + " is loaded; its library is left as it is");
+            Say("trv_install: " + name + " is loaded; its library is left as it is");
             continue;
         }
         // Written beside the target and renamed into place, so no one ever opens half a library.
@@ -100,14 +99,14 @@ bool PluginLoader::installPackage(const std::filesystem::path& package) {
         if (!copyError) std::filesystem::rename(partial, target, copyError);
         if (copyError) {
             std::filesystem::remove(partial, error);
-            console.log("trv_install: cannot install " + entry.path().string() + ": " + copyError.message());
+            Say("trv_install: cannot install " + entry.path().string() + ": " + copyError.message());
             ok = false;
             continue;
         }
         toLoad.push_back(name);
     }
     if (error) {
-        console.log("trv_install: cannot read " + package.string() + ": " + error.message());
+        Say("trv_install: cannot read " + package.string() + ": " + error.message());
         ok = false;
     }
     for (auto& name : toLoad) ok = load(name) && ok;
@@ -115,7 +114,7 @@ bool PluginLoader::installPackage(const std::filesystem::path& package) {
 }
 
 void PluginLoader::release(Loaded& entry) {
-    auto& game = sim::CurrentGame();
+    auto& game = TheGame();
     entry.plugin->onUnload();
     game.events.dropOwner(entry.session->address());
     game.console.dropOwner(entry.session->address());
@@ -128,7 +127,7 @@ void PluginLoader::release(Loaded& entry) {
     entry.descriptor->releaseFunc();
     if (!watch.expired()) {
         ++game.observed.objectsLeftAlive;
-        game.console.log("plugin unload: " + entry.name + " kept its plugin object alive after deleteMe");
+        Say("plugin unload: " + entry.name + " kept its plugin object alive after deleteMe");
     }
     watch.reset();
     entry.session.reset();
@@ -138,13 +137,13 @@ void PluginLoader::release(Loaded& entry) {
 bool PluginLoader::unload(const std::string& name) {
     auto it = std::find_if(loaded_.begin(), loaded_.end(), [&](auto& l) { return l->name == name; });
     if (it == loaded_.end()) {
-        sim::CurrentGame().console.log("plugin unload: " + name + " is not loaded");
+        Say("plugin unload: " + name + " is not loaded");
         return false;
     }
     std::unique_ptr<Loaded> entry = std::move(*it);
     loaded_.erase(it);
     release(*entry);
-    sim::CurrentGame().console.log("Unloaded plugin " + name);
+    Say("Unloaded plugin " + name);
     return true;
 }
 

@@ -4,15 +4,18 @@
 #include <backends/imgui_impl_glfw.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <sstream>
 
+#include "host/DemoScripts.h"
+#include "host/Limits.h"
+#include "host/console/GameClock.h"
+#include "host/console/GameConsole.h"
 #include "host/picture/RgbImage.h"
 #include "host/picture/SceneView.h"
 #include "host/window/CameraControls.h"
@@ -21,7 +24,6 @@
 #include "host/window/GlWindow.h"
 #include "host/window/PluginsPanel.h"
 #include "host/window/SceneRenderer.h"
-#include "host/window/ScriptPlayer.h"
 #include "host/window/StatusLine.h"
 #include "sim/Game.h"
 #include "sim/Physics.h"
@@ -29,11 +31,7 @@
 namespace travenor::host {
 namespace {
 
-constexpr int kMaxStepsPerFrame = 30;                    // a quarter second; a slower frame drops the rest
 constexpr double kLaunchSpeed = 3000;
-
-sim::Game& TheGame() { return sim::CurrentGame(); }
-void Say(const std::string& line) { TheGame().console.log(line); }
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -52,13 +50,19 @@ std::optional<std::string> LaunchAtNet(const sim::Game& game, int index, float n
     return line;
 }
 
+// Starts one script run: built-in text or a file.
+using ScriptStart = std::function<bool(Host& host)>;
+
 class LiveSession {
 public:
-    LiveSession(Host& host, std::unique_ptr<GlWindow> window, ScriptPlayer script)
-        : script_(std::move(script)), host_(host), window_(std::move(window)) {
+    LiveSession(Host& host, std::unique_ptr<GlWindow> window, std::deque<ScriptStart> scripts)
+        : queued_(std::move(scripts)), host_(host), window_(std::move(window)) {
         registerCommands();
+        // A script's "wait" and "tick" take their time on the game clock, frame by frame.
+        host_.scripts.setHoldHook([this](long ticks) { resumeAt_ = TheGame().ticks + ticks; });
     }
     ~LiveSession() {
+        host_.scripts.setHoldHook(nullptr);
         // The commands outlive the window in the console; they say so instead of reaching for it.
         auto commands = windowCommands();
         for (auto& command : commands)
@@ -69,14 +73,16 @@ public:
         host_.addCommands(std::move(commands));
     }
 
-    void run() {
+    // Plays the scripts and the game until the window is closed or the console says "quit"; the
+    // program's exit status: 1 when a line of the scripts failed.
+    int run() {
         double last = window_->now();
         while (!window_->closeRequested() && !host_.quitRequested()) {
             const double start = window_->now();
             const double elapsed = std::min(start - last, 0.25);
             last = start;
-            script_.play(host_, TheGame().ticks, [this] { return !screenshotFile_.empty() || !typing_.empty(); });
-            advanceGame(elapsed);
+            playScripts();
+            advanceGame();
             feedTypedInput();
             window_->beginFrame();
             handleKeys(elapsed);
@@ -88,25 +94,45 @@ public:
             const double end = window_->now();
             stats_.add(start, end, drawables, TheGame().ticks);
         }
+        // Scripts still open end with the window; one of its own counts as it stands.
+        host_.scripts.abandon();
+        if (playing_) scriptsOk_ = scriptsOk_ && host_.scripts.lastRunOk();
+        return scriptsOk_ ? 0 : 1;
     }
 
 private:
-    void advanceGame(double elapsed) {
+    // A held script goes on once the game has reached the tick it waits for and the frames that
+    // finish a screenshot or typed text are drawn; then the next script starts when one ends.
+    void playScripts() {
+        auto& scripts = host_.scripts;
+        if (framesPending() || TheGame().ticks < resumeAt_) return;
+        scripts.resume();
+        if (playing_ && scripts.finished()) {
+            scriptsOk_ = scriptsOk_ && scripts.lastRunOk();
+            playing_ = false;
+        }
+        while (!playing_ && scripts.finished() && !queued_.empty() && !host_.quitRequested()) {
+            const bool ok = queued_.front()(host_);
+            queued_.pop_front();
+            if (scripts.finished()) scriptsOk_ = scriptsOk_ && ok;
+            else playing_ = true;
+        }
+    }
+
+    bool framesPending() const { return !screenshotFile_.empty() || !typing_.empty(); }
+
+    void advanceGame() {
         auto& game = TheGame();
         if (paused_) {
-            pending_ = 0;
+            clock_ = GameClock(game.ticks, timeScale_);
         } else {
-            pending_ += elapsed * timeScale_;
-            int steps = 0;
-            // A waiting script goes on at exactly its tick: the game does not run past it in this frame.
-            auto scriptWaits = [&] { return !script_.finished() && game.ticks >= script_.resumesAt(); };
-            while (pending_ >= sim::Game::kStepSeconds && steps < kMaxStepsPerFrame && !host_.quitRequested() &&
-                   !scriptWaits()) {
-                game.tick();
-                pending_ -= sim::Game::kStepSeconds;
-                ++steps;
-            }
-            if (steps == kMaxStepsPerFrame) pending_ = 0;
+            const long owed = clock_.owed(game.ticks);
+            // A held script goes on at exactly its tick: the game does not run past it in this frame.
+            auto scriptWaits = [&] { return host_.scripts.holding() && game.ticks >= resumeAt_; };
+            const long due = std::min(owed, limits::kWindowTicksPerFrame);
+            for (long i = 0; i < due && !host_.quitRequested() && !scriptWaits(); ++i) game.tick();
+            // A slow frame drops what is owed past a frame's worth instead of racing to catch up.
+            if (owed > limits::kWindowTicksPerFrame) clock_ = GameClock(game.ticks, timeScale_);
         }
         if (stepOnce_) game.tick();
         stepOnce_ = false;
@@ -120,8 +146,8 @@ private:
         if (!io.WantCaptureKeyboard) {
             if (pressed(GLFW_KEY_P)) paused_ = !paused_;
             if (pressed(GLFW_KEY_N)) paused_ = true, stepOnce_ = true;
-            if (pressed(GLFW_KEY_LEFT_BRACKET)) timeScale_ = std::max(timeScale_ / 2, 0.125);
-            if (pressed(GLFW_KEY_RIGHT_BRACKET)) timeScale_ = std::min(timeScale_ * 2, 4.0);
+            if (pressed(GLFW_KEY_LEFT_BRACKET)) setTimeScale(std::max(timeScale_ / 2, 0.125));
+            if (pressed(GLFW_KEY_RIGHT_BRACKET)) setTimeScale(std::min(timeScale_ * 2, 4.0));
             if (pressed(GLFW_KEY_F)) camera_.followNext(TheGame());
             using P = sim::Pitch;
             if (pressed(GLFW_KEY_B))
@@ -131,6 +157,11 @@ private:
         }
         if (!io.WantCaptureMouse) camera_.scroll(io.MouseWheel);
         camera_.update(window_->handle(), !io.WantCaptureKeyboard, !io.WantCaptureMouse, TheGame(), elapsed);
+    }
+
+    void setTimeScale(double scale) {
+        timeScale_ = scale;
+        clock_ = GameClock(TheGame().ticks, timeScale_);
     }
 
     // The game's frame through every plugin's drawable, then the view and the panels; returns the
@@ -223,6 +254,7 @@ private:
              [this](const Args& args) {
                  if (args.size() != 2) return Outcome::WrongArguments;
                  screenshotFile_ = args[1];
+                 host_.scripts.hold();
                  return Outcome::Done;
              }},
             {"stats", "stats", "frames a second and the plugin drawables' share of a frame",
@@ -241,6 +273,7 @@ private:
                      std::string text = args[2];
                      for (std::size_t i = 3; i < args.size(); ++i) text += " " + args[i];
                      type(text);
+                     host_.scripts.hold();
                  } else if (args.size() == 2 && args[1] == "pages") {
                      for (auto& [name, text] : plugins_.pageText()) Say("Page \"" + name + "\" shows: " + text);
                  } else {
@@ -251,7 +284,10 @@ private:
         };
     }
 
-    ScriptPlayer script_;
+    std::deque<ScriptStart> queued_;                     // the scripts not started yet
+    bool playing_ = false;                               // one of them has started and not ended
+    bool scriptsOk_ = true;
+    long resumeAt_ = 0;                                  // the game tick a held script goes on at
     Host& host_;
     std::unique_ptr<GlWindow> window_;
     CameraControls camera_;
@@ -262,33 +298,28 @@ private:
     std::deque<std::function<void()>> typing_;
     std::string screenshotFile_;
     std::size_t ballsInView_ = 0;
-    double pending_ = 0, timeScale_ = 1;
+    double timeScale_ = 1;
+    GameClock clock_{TheGame().ticks};
     bool paused_ = false, stepOnce_ = false;
 };
 
 }  // namespace
 
-int RunLiveWindow(Host& host, const std::string& builtInScript, const std::vector<std::string>& scriptFiles) {
-    ScriptPlayer script;
-    std::istringstream builtIn(builtInScript);
-    script.add(builtIn);
-    for (const std::string& file : scriptFiles) {
-        std::ifstream in(file);
-        if (!in) {
-            Say("exec: cannot read " + file);
-            return 1;
-        }
-        script.add(in);
-    }
+int RunLiveWindow(Host& host, bool demo, const std::vector<std::string>& scriptFiles) {
+    // Every script file is checked before the window opens, as it will be when it runs.
+    for (const std::string& file : scriptFiles)
+        if (!ScriptRunner::CanRun(file)) return 1;
+    std::deque<ScriptStart> scripts;
+    if (demo) scripts.push_back([](Host& host) { return host.runText(kOfflineDemoScript, kOfflineDemoName); });
+    for (const std::string& file : scriptFiles)
+        scripts.push_back([file](Host& host) { return host.runScript(file); });
     std::string error;
     auto window = GlWindow::open(kWindowWidth, kWindowHeight, "Travenor host", error);
     if (!window) {
         std::cerr << "travenor-host: --window: " << error << std::endl;
         return 1;
     }
-    LiveSession session(host, std::move(window), std::move(script));
-    session.run();
-    return 0;
+    return LiveSession(host, std::move(window), std::move(scripts)).run();
 }
 
 }  // namespace travenor::host
