@@ -2,12 +2,12 @@
 // leave the game unlinked, so nothing else of the link is ever reached.
 #include "host/link/MatchLink.h"
 
-#include "sim/Game.h"
+#include "host/console/GameConsole.h"
 
 namespace travenor::host {
 namespace {
 
-void SayUnavailable() { sim::CurrentGame().console.log("link: the online link is not part of this build"); }
+void SayUnavailable() { Say("link: the online link is not part of this build"); }
 
 }  // namespace
 
