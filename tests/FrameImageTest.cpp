@@ -234,7 +234,9 @@ TEST(RgbImage, ShapesFromFarOutsideLandOnlyInside) {
     far.line(-1e30, 5, -1e29, 5, white);          // wholly to the left
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x) {
-            if (x != y) ASSERT_EQ(far.at(x, y).r, 0) << x << "," << y;
+            if (x != y) {
+                ASSERT_EQ(far.at(x, y).r, 0) << x << "," << y;
+            }
         }
 
     travenor::host::RgbImage filled(40, 30, {0, 0, 0});

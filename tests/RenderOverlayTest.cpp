@@ -215,10 +215,11 @@ TEST_F(Overlay, NonFiniteBallIsNotOutlined) {
             auto calls = Frame();
             EXPECT_EQ(calls, Expected(spoiled != 0, spoiled != 1)) << c.what << " on ball " << spoiled;
             for (auto& call : calls)
-                if (call.type == DrawCall::Type::DrawLine)
+                if (call.type == DrawCall::Type::DrawLine) {
                     EXPECT_TRUE(std::isfinite(call.start.x) && std::isfinite(call.start.y) &&
                                 std::isfinite(call.end.x) && std::isfinite(call.end.y))
                         << c.what;
+                }
             EXPECT_TRUE(linesSince(from).empty()) << c.what;
         }
     }
