@@ -12,6 +12,7 @@
 #include "host/plugins/SettingsPage.h"
 #include "host/console/CommandTable.h"
 #include "host/console/LineSplitter.h"
+#include "sim/Subscription.h"
 
 namespace travenor::host {
 
@@ -47,6 +48,7 @@ public:
     SettingsPages settings;
     std::unique_ptr<MatchLink> link;                     // online play with other host processes
     long framesWritten = 0;                              // numbers the files of "frames EVERY FOLDER"
+    sim::Subscription frames;                            // "frames EVERY": until "frames off" or the host goes
 
 private:
     bool runLine(const InputLine& line, const std::string& where, long number);

@@ -157,7 +157,7 @@ TEST_F(ReleaseOrder, UnloadWithoutDeleteMeReleasesLogManagerFirst) {
 TEST_F(HostTest, OnLoadRegistersInItsFixedOrderAndSetsTheLogLevel) {
     LoadKorvane(Companion::Loaded);
     std::vector<std::string> mine;
-    for (auto& r : game().registrations)
+    for (auto& r : game().observed.registrations.latest())
         if (r.starts_with("Korvane: ")) mine.push_back(r);
     EXPECT_THAT(mine, ElementsAre("Korvane: HookEventPost Function TAGame.Car_TA.SetVehicleInput",
                                   "Korvane: registerNotifier spawnBalls \"DESCRIPTION\" 0",

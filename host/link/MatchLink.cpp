@@ -57,8 +57,6 @@ MatchLink::MatchLink() : owner_(std::make_unique<sim::Session>("host link")) {}
 MatchLink::~MatchLink() {
     auto& game = TheGame();
     game.events.dropOwner(owner_->address());
-    game.relay = nullptr;
-    game.afterTick = nullptr;
     if (!host_) return;
     if (server_) {
         // Leave after what is queued, so that a BYE still on its way is not lost to the goodbye.
@@ -115,8 +113,8 @@ bool MatchLink::hostMatch(std::uint16_t port, const std::string& playerName) {
     players_ = {{kHostId, link::LinkName(playerName)}};
     game.players.clear();
     addPlayer(players_[0]);
-    game.relay = [this](std::uintptr_t, const std::string& text) { relay(text); };
-    game.afterTick = [this] { afterTick(); };
+    relayed_ = game.relay.subscribe([this](std::uintptr_t, const std::string& text) { relay(text); });
+    ticked_ = game.afterTick.subscribe([this] { afterTick(); });
     game.events.hook(owner_->address(), sim::kMatchInitFunction, false, [this](std::string) {
         auto& server = TheGame().server;
         broadcast(link::MatchStarted{server && server->playlist ? server->playlist->id : 0});
@@ -141,7 +139,7 @@ bool MatchLink::join(std::uint16_t port, const std::string& playerName, double t
 
     role_ = Role::Joined;
     port_ = port;
-    TheGame().relay = [this](std::uintptr_t, const std::string& text) { relay(text); };
+    relayed_ = TheGame().relay.subscribe([this](std::uintptr_t, const std::string& text) { relay(text); });
     const std::string hello = link::Write(link::Hello{link::LinkName(playerName)});
     enet_peer_send(server_, 0, enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
     enet_host_flush(host_);

@@ -100,6 +100,8 @@ private:
     bool paced_ = false;
     Clock::time_point paceStart_;
     long paceTicks_ = 0;
+    sim::Subscription relayed_;                                        // this game's companion's texts
+    sim::Subscription ticked_;                                         // match host: afterTick
 };
 
 }  // namespace travenor::host
