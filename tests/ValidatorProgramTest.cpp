@@ -80,8 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.plugin); });
 
 // Busy every tick for an hour of game time, in every way a plugin can hand the host something to keep.
+// The hour does not shrink with strictness; a higher one gives the sanitized build's slower run the
+// time it needs.
 TEST(Validator, HostMemoryStaysFlatUnderABusyPlugin) {
-    ValidatorRun run = Validate("BusyEveryTick " + kBroken + " --strictness 1 --seed 1 --test flat-memory");
+    ValidatorRun run = Validate("BusyEveryTick " + kBroken + " --strictness 5 --seed 1 --test flat-memory");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("PASS flat-memory")) << run.output;
     EXPECT_THAT(run.output, HasSubstr("3888000 console lines queued, 432003 registrations")) << run.output;

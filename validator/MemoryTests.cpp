@@ -13,7 +13,8 @@
 #endif
 #endif
 #ifdef VALIDATOR_ADDRESS_SANITIZER
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count (GCC ships no header that declares it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "validator/Sandbox.h"
