@@ -34,7 +34,6 @@ void Host::addCommands(std::vector<ConsoleCommand> commands) { commands_.add(std
 Host::~Host() {
     link.reset();
     loader.unloadAll();
-    TheGame().onFrame = nullptr;
     TheGame().console.hostCommands = nullptr;
 }
 

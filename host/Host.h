@@ -13,6 +13,7 @@
 #include "host/console/GameClock.h"
 #include "host/console/LineSplitter.h"
 #include "host/console/ScriptRunner.h"
+#include "sim/Subscription.h"
 
 namespace travenor::host {
 
@@ -51,6 +52,7 @@ public:
     std::unique_ptr<MatchLink> link;                     // online play with other host processes
     long framesWritten = 0;                              // numbers the files of "frames EVERY FOLDER"
     ScriptRunner scripts;                                // every script the console runs, exec's included
+    sim::Subscription frames;                            // "frames EVERY": until "frames off" or the host goes
 
 private:
     bool runLine(const InputLine& line);                 // checked first, then run

@@ -17,7 +17,8 @@ std::size_t CountStartingWith(const std::vector<std::string>& lines, const std::
 
 TEST_F(HostTest, CompanionOwnsTheVariablesAndRelaysEveryWrite) {
     std::vector<std::pair<std::uintptr_t, std::string>> relayed;
-    game().relay = [&](std::uintptr_t session, const std::string& text) { relayed.emplace_back(session, text); };
+    auto relaying = game().relay.subscribe(
+        [&](std::uintptr_t session, const std::string& text) { relayed.emplace_back(session, text); });
     Install(Companion::Loaded);
     ASSERT_TRUE(host->loader.load("NetcodePlugin"));
     for (const char* name : {"NETCODE_Message_Out", "NETCODE_Message_In", "NETCODE_Log_Level"})
@@ -53,7 +54,7 @@ TEST_F(HostTest, CompanionOwnsTheVariablesAndRelaysEveryWrite) {
 
 TEST_F(HostTest, InstallerBringsTheCompanionOnALaterTick) {
     LoadKorvane(Companion::PackageOnly);
-    EXPECT_THAT(game().console.issued, ElementsAre("trv_install 166"));
+    EXPECT_THAT(game().observed.issued.latest(), ElementsAre("trv_install 166"));
     EXPECT_FALSE(std::filesystem::exists(folder / "plugins" / "NetcodePlugin.dll"));
     game().tick();  // the installer starts
     EXPECT_FALSE(host->loader.isLoaded("NetcodePlugin"));

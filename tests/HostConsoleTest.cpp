@@ -115,7 +115,7 @@ TEST_F(ConsoleWithMatch, RefusedLinesChangeNothing) {
     EXPECT_EQ(game().server->balls[0]->location.y, 200);
     EXPECT_EQ(game().server->balls[0]->rotation.roll, 0);
     EXPECT_EQ(game().ticks, ticks);
-    EXPECT_EQ(game().frameEvery, 0);
+    EXPECT_EQ(game().frameSubscribers(), 0u);
 }
 
 TEST_F(ConsoleWithMatch, BallsAreBoundedAndSaySo) {
@@ -133,7 +133,7 @@ TEST_F(ConsoleWithMatch, UnwritableOutputIsReportedNeverWritten) {
     auto answer = run("frames 12 " + blocked);
     ASSERT_EQ(answer.size(), 1u);
     EXPECT_THAT(answer[0], testing::StartsWith("frames: cannot create " + blocked + ": "));
-    EXPECT_EQ(game().frameEvery, 0);
+    EXPECT_EQ(game().frameSubscribers(), 0u);
 
     const std::string fine = (folder / "frame.png").generic_string();
     EXPECT_THAT(run("frame " + fine), ElementsAre("Frame drawn: 0 lines", "Frame written to " + fine));

@@ -27,12 +27,13 @@ const std::string kLoopFailure =
 const std::string kSendFailure =
     "NetcodeManager function (NetcodeManager::SendNewMessage) failed. NetcodePlugin is not loaded.";
 
-std::size_t Count(const std::vector<std::string>& lines, const std::string& text) {
+template <class Lines>
+std::size_t Count(const Lines& lines, const std::string& text) {
     return std::count(lines.begin(), lines.end(), text);
 }
 
 std::size_t Registered(const std::string& what) {
-    auto& r = travenor::sim::CurrentGame().registrations;
+    auto& r = travenor::sim::CurrentGame().observed.registrations.latest();
     return std::count(r.begin(), r.end(), "Korvane: " + what);
 }
 
@@ -72,7 +73,7 @@ TEST_F(Netcode, CompanionAlreadyLoadedIsFoundAtOnce) {
     EXPECT_EQ(lines[0], kLoopFailure);
     EXPECT_THAT(lines[1], FullyMatches("\\(A: [0-9]+\\)   NetcodeManager has successfully detected that "
                                        "NetcodePlugin is loaded\\. Ready to go\\."));
-    EXPECT_THAT(game().console.issued, IsEmpty());
+    EXPECT_THAT(game().observed.issued.latest(), IsEmpty());
     EXPECT_EQ(Registered("SetTimeout 2.000000"), 0u);
     EXPECT_EQ(Registered("addOnValueChanged NETCODE_Message_In"), 1u);
     plugin->netcode->SendNewMessage("ball_loc");  // sends work right away
@@ -85,8 +86,8 @@ TEST_F(Netcode, CompanionNeverAvailableGivesUpAfterNineteenAttempts) {
     game().advance(60);
     auto lines = linesSince(0);
     EXPECT_EQ(Count(lines, kLoopFailure), 20u);
-    EXPECT_EQ(game().console.issued.size(), 19u);
-    EXPECT_EQ(Count(game().console.issued, "trv_install 166"), 19u);
+    EXPECT_EQ(game().observed.issued.latest().size(), 19u);
+    EXPECT_EQ(Count(game().observed.issued.latest(), "trv_install 166"), 19u);
     EXPECT_EQ(Registered("SetTimeout 2.000000"), 19u);
     EXPECT_EQ(game().events.pendingTimers(), 0u);
     EXPECT_EQ(loadAttempts, 20);
@@ -99,13 +100,13 @@ TEST_F(Netcode, CompanionNeverAvailableGivesUpAfterNineteenAttempts) {
 TEST_F(Netcode, CommandDependsOnTheLibraryBeingThere) {
     HostFolder(true);
     CreateNetcode();
-    EXPECT_THAT(game().console.issued, ElementsAre("plugin load NetcodePlugin"));
+    EXPECT_THAT(game().observed.issued.latest(), ElementsAre("plugin load NetcodePlugin"));
     plugin->netcode.reset();
     game().events.dropOwner(session->address());
-    game().console.issued.clear();
+    game().observed.issued.clear();
     HostFolder(false);
     CreateNetcode();
-    EXPECT_THAT(game().console.issued, ElementsAre("trv_install 166"));
+    EXPECT_THAT(game().observed.issued.latest(), ElementsAre("trv_install 166"));
 }
 
 // What stands at plugins/NetcodePlugin.dll decides the command: any entry of that name counts,
@@ -194,7 +195,7 @@ TEST_P(NetcodeWithClassName, MustMatchExactly) {
     CVarManagerWrapper(session->address()).registerCvar("NETCODE_Log_Level", "0");
     CreateNetcode();
     EXPECT_FALSE(plugin->netcode->netcodeReady);
-    EXPECT_EQ(game().console.issued.size(), 1u);
+    EXPECT_EQ(game().observed.issued.latest().size(), 1u);
     game().pluginManager.loaded.clear();
 }
 
@@ -210,10 +211,10 @@ std::string FolderNameCase(const testing::TestParamInfo<std::string>& info) {
 TEST_P(NetcodeHostFolderName, LibraryFoundOrNotAsInAPlainFolder) {
     HostFolder(true, GetParam());
     CreateNetcode();
-    EXPECT_THAT(game().console.issued, ElementsAre("plugin load NetcodePlugin"));
+    EXPECT_THAT(game().observed.issued.latest(), ElementsAre("plugin load NetcodePlugin"));
     plugin->netcode.reset();
     game().events.dropOwner(session->address());
-    game().console.issued.clear();
+    game().observed.issued.clear();
 
     // The same name with its letters folded to ASCII holds a library: the test must not find it.
     std::string folded;
@@ -221,7 +222,7 @@ TEST_P(NetcodeHostFolderName, LibraryFoundOrNotAsInAPlainFolder) {
     HostFolder(true, folded);
     HostFolder(false, GetParam());
     CreateNetcode();
-    EXPECT_THAT(game().console.issued, ElementsAre("trv_install 166"));
+    EXPECT_THAT(game().observed.issued.latest(), ElementsAre("trv_install 166"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NetcodeHostFolderName,
@@ -251,7 +252,7 @@ TEST_P(NetcodeWithMissingVariable, IsNeverReady) {
     EXPECT_FALSE(plugin->netcode->netcodeReady);
     EXPECT_EQ(Registered("addOnValueChanged NETCODE_Message_In"), 0u);
     EXPECT_EQ(Registered("SetTimeout 2.000000"), 0u);
-    EXPECT_THAT(game().console.issued, IsEmpty());
+    EXPECT_THAT(game().observed.issued.latest(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

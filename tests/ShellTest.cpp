@@ -157,7 +157,7 @@ TEST_F(ReleaseOrder, UnloadWithoutDeleteMeReleasesLogManagerFirst) {
 TEST_F(HostTest, OnLoadRegistersInItsFixedOrderAndSetsTheLogLevel) {
     LoadKorvane(Companion::Loaded);
     std::vector<std::string> mine;
-    for (auto& r : game().registrations)
+    for (auto& r : game().observed.registrations.latest())
         if (r.starts_with("Korvane: ")) mine.push_back(r);
     EXPECT_THAT(mine, ElementsAre("Korvane: HookEventPost Function TAGame.Car_TA.SetVehicleInput",
                                   "Korvane: registerNotifier spawnBalls \"DESCRIPTION\" 0",
@@ -199,7 +199,7 @@ TEST_F(HostTest, SpawnBallsIgnoresItsArguments) {
 
 TEST_F(HostTest, SpawnBallsInAnOnlineGameOnlyAsksTheMatchHost) {
     std::vector<std::string> relayed;
-    game().relay = [&](std::uintptr_t, const std::string& text) { relayed.push_back(text); };
+    auto relaying = game().relay.subscribe([&](std::uintptr_t, const std::string& text) { relayed.push_back(text); });
     LoadKorvane(Companion::Loaded);
     host->execute("match start online balls 1");
     EXPECT_THAT(run("spawnBalls"), testing::IsEmpty());
@@ -212,7 +212,6 @@ TEST_F(HostTest, SpawnBallsInAnOnlineGameOnlyAsksTheMatchHost) {
     host->execute("match start online balls 1");  // a new match forgets it
     run("spawnBalls");
     EXPECT_THAT(relayed, ElementsAre("[Korvane]ball_loc", "[Korvane]ball_loc"));
-    game().relay = nullptr;  // `relayed` goes before the host does
 }
 
 namespace {

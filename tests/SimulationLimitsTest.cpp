@@ -112,4 +112,33 @@ TEST_F(Simulation, ObservationsCountFaultsOfPlugins) {
     EXPECT_EQ(game().observed.staleActorUses, 1);
 }
 
+// A plugin busy every tick for longer than the game keeps records: it keeps the latest of them,
+// counts them all, and holds no timer that already ran.
+TEST_F(Simulation, WhatPluginsDoEveryTickIsKeptBounded) {
+    using travenor::sim::RecentEntries;
+    travenor::sim::Session session("Busy");
+    CVarManagerWrapper console(session.address());
+    GameWrapper wrapper(session.address());
+    const long ticks = RecentEntries::kKept + 500;
+    for (long i = 0; i < ticks; ++i) {
+        console.executeCommand("line " + std::to_string(i), false);
+        wrapper.SetTimeout([](GameWrapper*) {}, 0.0f);
+        game().tick();
+    }
+    const auto& issued = game().observed.issued;
+    EXPECT_EQ(issued.total(), ticks);
+    ASSERT_EQ(issued.latest().size(), RecentEntries::kKept);
+    EXPECT_EQ(issued.latest().front(), "line 500");
+    EXPECT_EQ(issued.latest().back(), "line " + std::to_string(ticks - 1));
+    const auto& registrations = game().observed.registrations;
+    EXPECT_EQ(registrations.total(), ticks);
+    EXPECT_EQ(registrations.latest().size(), RecentEntries::kKept);
+    EXPECT_EQ(registrations.latest().back(), "Busy: SetTimeout 0.000000");
+    EXPECT_EQ(game().events.pendingTimers(), 0u);
+
+    game().observed.issued.clear();  // a test's fresh start: the count goes on
+    EXPECT_TRUE(issued.latest().empty());
+    EXPECT_EQ(issued.total(), ticks);
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
-// travenor-validate as a user runs it: it passes a sound plugin, fails each plugin broken on
-// purpose with a sentence that names the fault, and replays a run from its seed.
+// travenor-validate as a user runs it: it passes a sound plugin and a busy one, fails each plugin
+// broken on purpose with a sentence that names the fault, and replays a run from its seed.
 #include <gmock/gmock.h>
 #include <sys/wait.h>
 
@@ -78,6 +78,17 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         BrokenCase{"TimerIntoFreedMemory", "unload-mid-match", "a sanitizer report", true}),
     [](const auto& info) { return std::string(info.param.plugin); });
+
+// Busy every tick for an hour of game time, in every way a plugin can hand the host something to keep.
+// The hour does not shrink with strictness; a higher one gives the sanitized build's slower run the
+// time it needs.
+TEST(Validator, HostMemoryStaysFlatUnderABusyPlugin) {
+    ValidatorRun run = Validate("BusyEveryTick " + kBroken + " --strictness 5 --seed 1 --test flat-memory");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("PASS flat-memory")) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("3888000 console lines queued, 432003 registrations")) << run.output;
+    EXPECT_EQ(run.lastLine(), "1 passed, 0 failed");
+}
 
 TEST(Validator, TheSameSeedReplaysTheSameFailure) {
     const std::string arguments = "NonFiniteLine " + kBroken + " --strictness 2 --seed 11 --test game-state-chaos";

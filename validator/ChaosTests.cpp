@@ -14,11 +14,11 @@ namespace {
 
 // Loads the companion (when there is one) and the plugin, and names what the plugin registered of
 // the given kinds. An outcome when the test cannot or need not run.
-std::optional<Outcome> Prepare(Sandbox& box, const RunContext& context, std::initializer_list<const char*> kinds,
+std::optional<Outcome> Prepare(Sandbox& box, const RunContext& context, std::initializer_list<Registered> kinds,
                                std::vector<std::string>& names, const char* nothingToCheck) {
     if (box.hasCompanion() && context.plugin != kCompanionName) box.load(kCompanionName);
     if (!box.load(context.plugin)) return Fail("load failed: " + box.lastLine());
-    for (const char* kind : kinds)
+    for (Registered kind : kinds)
         for (auto& name : box.registered(context.plugin, kind)) names.push_back(name);
     if (kinds.size() > 0 && names.empty()) return Pass(std::string("nothing to check: ") + nothingToCheck);
     return std::nullopt;
@@ -111,7 +111,7 @@ Outcome GameStateChaos(const RunContext& context) {
     const int steps = 300 * context.strictness;
     std::size_t lines = 0;
     for (int step = 1; step <= steps; ++step) {
-        const sim::Observations before = box.game().observed;
+        const sim::Faults before = box.game().observed;
         const std::string change = ChangeGameState(box.game(), chaos);
         lines += LinesDrawn(box.game());
         if (auto fault = NewFault(before, box.game().observed); !fault.empty())
@@ -125,7 +125,7 @@ Outcome ConsoleChaos(const RunContext& context) {
     Sandbox box(context);
     Chaos chaos(context.seed);
     std::vector<std::string> names;
-    if (auto early = Prepare(box, context, {"registerNotifier", "registerCvar"}, names,
+    if (auto early = Prepare(box, context, {Registered::Command, Registered::Variable}, names,
                              "it registers no console command or variable"))
         return *early;
     const int steps = 200 * context.strictness;
@@ -135,7 +135,7 @@ Outcome ConsoleChaos(const RunContext& context) {
         const int words = chaos.below(5);
         for (int i = 0; i < words; ++i)
             line += " " + (chaos.chance(50) ? chaos.anyNumberText() : chaos.anyText(chaos.chance(5) ? 1 << 16 : 40));
-        const sim::Observations before = box.game().observed;
+        const sim::Faults before = box.game().observed;
         box.game().console.execute(line);
         box.game().tick();
         box.game().drawFrame();
@@ -150,7 +150,7 @@ Outcome MessageChaos(const RunContext& context) {
     Sandbox box(context);
     Chaos chaos(context.seed);
     std::vector<std::string> heard;
-    if (auto early = Prepare(box, context, {"addOnValueChanged"}, heard, "it listens to no console variable"))
+    if (auto early = Prepare(box, context, {Registered::Listener}, heard, "it listens to no console variable"))
         return *early;
     const std::string ownClass = ClassOf(box, context.plugin);
     const int steps = 200 * context.strictness;
@@ -185,7 +185,7 @@ Outcome MessageChaos(const RunContext& context) {
         if (chaos.chance(80)) text += "[" + sender + "]";
         text += chaos.chance(30) ? "ball_loc" : chaos.anyText(chaos.chance(3) ? 1 << 20 : 200);
         const std::string& variable = heard[chaos.below(static_cast<int>(heard.size()))];
-        const sim::Observations before = game.observed;
+        const sim::Faults before = game.observed;
         if (sim::CVar* cvar = game.console.findCvar(variable)) game.console.setCvar(*cvar, text);
         game.tick();
         game.drawFrame();

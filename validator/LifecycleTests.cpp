@@ -42,7 +42,7 @@ void Play(Sandbox& box, Chaos& chaos, int ticks) {
 // Listeners others hold on the variables a plugin owns, by variable name.
 std::map<std::string, std::size_t> ForeignListeners(Sandbox& box, const std::string& owner) {
     std::map<std::string, std::size_t> counts;
-    for (auto& name : box.registered(owner, "registerCvar"))
+    for (auto& name : box.registered(owner, Registered::Variable))
         if (sim::CVar* cvar = box.game().console.findCvar(name))
             counts[name] = std::count_if(cvar->listeners.begin(), cvar->listeners.end(),
                                          [&](auto& l) { return l->owner != cvar->owner; });
@@ -57,7 +57,7 @@ Outcome LoadUnloadCycles(const RunContext& context) {
     if (box.hasCompanion() && context.plugin != kCompanionName) box.load(kCompanionName);
     const int cycles = 10 * context.strictness;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
-        const sim::Observations before = box.game().observed;
+        const sim::Faults before = box.game().observed;
         if (!box.load(context.plugin))
             return Fail("load " + std::to_string(cycle) + " of " + std::to_string(cycles) + " failed: " + box.lastLine());
         Play(box, chaos, chaos.below(30));
@@ -79,7 +79,7 @@ Outcome UnloadMidMatch(const RunContext& context) {
         const bool withCompanion = box.hasCompanion() && context.plugin != kCompanionName && chaos.chance(50);
         if (withCompanion) box.load(kCompanionName);
         if (!box.load(context.plugin)) return Fail("load failed: " + box.lastLine());
-        const sim::Observations before = box.game().observed;
+        const sim::Faults before = box.game().observed;
         Play(box, chaos, chaos.below(400));  // timers it set, hooks and drawables are live
         box.unload(context.plugin);
         Play(box, chaos, 600);               // whatever it left queued must never run
@@ -103,7 +103,7 @@ Outcome CompanionOrder(const RunContext& context) {
                             {"companion loaded last, unloaded last", false, false}};
     for (const Order& order : orders) {
         Sandbox box(context);
-        const sim::Observations before = box.game().observed;
+        const sim::Faults before = box.game().observed;
         if (order.companionFirst) box.load(kCompanionName);
         if (!box.load(context.plugin)) return Fail(std::string(order.what) + ": load failed: " + box.lastLine());
         if (!order.companionFirst) box.load(kCompanionName);
@@ -140,7 +140,7 @@ Outcome QueuedCommandsAtUnload(const RunContext& context) {
         plugin.reset();
         Play(box, chaos, 0);
         box.unload(context.plugin);
-        const std::size_t from = box.lines.size();
+        const std::size_t from = box.linesSoFar();
         Play(box, chaos, 5);
         if (box.saidSince(from, "validator: queued by the plugin") || box.saidSince(from, "Loaded plugin") ||
             box.saidSince(from, "trv_install"))

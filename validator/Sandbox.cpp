@@ -18,7 +18,11 @@ Sandbox::Sandbox(const RunContext& context) {
                                       std::filesystem::copy_options::overwrite_existing);
     host_ = std::make_unique<host::Host>(folder_);
     host::InstallCommands(*host_);
-    game().console.sink = [this](const std::string& line) { lines.push_back(line); };
+    game().console.sink = [this](const std::string& line) {
+        ++linesSoFar_;
+        lines_.push_back(line);
+        if (lines_.size() > kLinesKept) lines_.pop_front();
+    };
 }
 
 Sandbox::~Sandbox() {
@@ -34,24 +38,32 @@ bool Sandbox::unload(const std::string& name) { return host_->loader.unload(name
 bool Sandbox::hasCompanion() const { return std::filesystem::exists(libraryOf(kCompanionName)); }
 
 bool Sandbox::saidSince(std::size_t from, const std::string& start) const {
-    for (std::size_t i = from; i < lines.size(); ++i)
-        if (lines[i].starts_with(start)) return true;
+    const std::size_t firstKept = linesSoFar_ - lines_.size();
+    for (std::size_t i = std::max(from, firstKept); i < linesSoFar_; ++i)
+        if (lines_[i - firstKept].starts_with(start)) return true;
     return false;
 }
 
-std::vector<std::string> Sandbox::registered(const std::string& plugin, const std::string& what) const {
+std::vector<std::string> Sandbox::registered(const std::string& plugin, Registered kind) const {
+    auto whose = [&plugin](sim::Owner owner) {
+        const sim::Session* session = sim::Find<sim::Session>(owner);
+        return session && session->pluginName == plugin;
+    };
     std::vector<std::string> names;
-    const std::string prefix = plugin + ": " + what + " ";
-    for (auto& entry : game().registrations) {
-        if (!entry.starts_with(prefix)) continue;
-        std::string name = entry.substr(prefix.size());
-        name = name.substr(0, name.find(' '));
-        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    if (kind == Registered::Command) {
+        for (auto& [name, owner] : game().console.commands())
+            if (whose(owner)) names.push_back(name);
+        return names;
+    }
+    for (const sim::CVar* cvar : game().console.cvars()) {
+        const bool listens = std::any_of(cvar->listeners.begin(), cvar->listeners.end(),
+                                         [&](auto& listener) { return whose(listener->owner); });
+        if (kind == Registered::Variable ? whose(cvar->owner) : listens) names.push_back(cvar->name);
     }
     return names;
 }
 
-std::string NewFault(const sim::Observations& before, const sim::Observations& now) {
+std::string NewFault(const sim::Faults& before, const sim::Faults& now) {
     if (now.nonFiniteLines > before.nonFiniteLines) return "it drew a line with a non-finite coordinate";
     if (now.projectedBehind > before.projectedBehind) return "it handed ProjectF a point behind the camera";
     if (now.staleActorUses > before.staleActorUses) return "it used a handle naming a ball or actor that is gone";

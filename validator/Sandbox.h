@@ -1,6 +1,7 @@
 // A host of its own for one test: a fresh copy of the host folder, the real host and its loader,
-// and every console line kept.
+// and the latest console lines.
 #pragma once
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 namespace travenor::validator {
 
 inline constexpr const char* kCompanionName = "NetcodePlugin";
+
+enum class Registered { Command, Variable, Listener };
 
 class Sandbox {
 public:
@@ -30,19 +33,23 @@ public:
     bool load(const std::string& name);                 // through the host's loader
     bool unload(const std::string& name);
     bool hasCompanion() const;                          // installed beside the plugin under test, and not it
-    std::string lastLine() const { return lines.empty() ? std::string("(no console line)") : lines.back(); }
-    bool saidSince(std::size_t from, const std::string& start) const;  // a line from there on starts so
-    // Names of the registrations a plugin made of one kind ("registerCvar", "addOnValueChanged", ...).
-    std::vector<std::string> registered(const std::string& plugin, const std::string& what) const;
+    std::string lastLine() const { return lines_.empty() ? std::string("(no console line)") : lines_.back(); }
+    // Console lines are counted from the sandbox's start; only the latest kLinesKept are kept.
+    std::size_t linesSoFar() const { return linesSoFar_; }
+    bool saidSince(std::size_t from, const std::string& start) const;  // a kept line from there on starts so
+    // By name: the plugin's console commands, its variables, or the variables it listens to.
+    std::vector<std::string> registered(const std::string& plugin, Registered kind) const;
 
-    std::vector<std::string> lines;
+    static constexpr std::size_t kLinesKept = 1000;
 
 private:
+    std::deque<std::string> lines_;
+    std::size_t linesSoFar_ = 0;
     std::filesystem::path folder_;
     std::unique_ptr<host::Host> host_;
 };
 
 // The first fault the host observed since `before`, as a sentence; empty when there is none.
-std::string NewFault(const sim::Observations& before, const sim::Observations& now);
+std::string NewFault(const sim::Faults& before, const sim::Faults& now);
 
 }  // namespace travenor::validator

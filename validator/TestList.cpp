@@ -13,6 +13,7 @@ const std::vector<ValidatorTest>& AllTests() {
         {"game-state-chaos", 1, &GameStateChaos},
         {"console-chaos", 2, &ConsoleChaos},
         {"message-chaos", 2, &MessageChaos},
+        {"flat-memory", 1, &FlatMemory},
     };
     return tests;
 }

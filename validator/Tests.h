@@ -13,5 +13,6 @@ Outcome InstallerBesideLoadedPlugins(const RunContext& context);
 Outcome GameStateChaos(const RunContext& context);
 Outcome ConsoleChaos(const RunContext& context);
 Outcome MessageChaos(const RunContext& context);
+Outcome FlatMemory(const RunContext& context);
 
 }  // namespace travenor::validator

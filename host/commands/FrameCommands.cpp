@@ -74,16 +74,15 @@ Outcome Frame(Host&, const Args& args) {
 Outcome Frames(Host& host, const Args& args) {
     auto& game = TheGame();
     if (args.size() == 2 && args[1] == "off") {
-        game.frameEvery = 0;
-        game.onFrame = nullptr;
+        host.frames.reset();
         return Outcome::Done;
     }
     if (args.size() != 2 && args.size() != 3) return Outcome::WrongArguments;
     auto every = WholeArgument(args[1], "frames: EVERY", 1, limits::kTicksPerLine);
     if (!every) return Outcome::Failed;
     if (args.size() == 2) {
-        game.frameEvery = *every;
-        game.onFrame = nullptr;
+        // Drawn for the plugins' drawables alone; nothing keeps the frame.
+        host.frames = game.subscribeFrames(*every, [](sim::Canvas&) {});
         Say("Drawing a frame every " + std::to_string(*every) + " ticks");
         return Outcome::Done;
     }
@@ -91,12 +90,11 @@ Outcome Frames(Host& host, const Args& args) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return Refuse("frames: cannot create " + Absolute(folder) + ": " + error.message());
-    game.frameEvery = *every;
-    game.onFrame = [&host, folder](sim::Canvas& canvas) {
+    host.frames = game.subscribeFrames(*every, [&host, folder](sim::Canvas& canvas) {
         char name[32];
         std::snprintf(name, sizeof name, "frame_%05ld.png", host.framesWritten++);
         if (!WriteFramePng(canvas, TheGame(), folder / name)) Say("frames: cannot write " + Absolute(folder / name));
-    };
+    });
     Say("Writing a frame every " + std::to_string(*every) + " ticks to " + Absolute(folder));
     return Outcome::Done;
 }

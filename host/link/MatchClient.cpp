@@ -39,10 +39,10 @@ private:
     std::map<std::uintptr_t, int> hostIndex_;                          // own ball to host list index
     bool ended_ = false;                                               // the match host said END
     bool dropped_ = false;                                             // the link is gone without END
+    sim::Subscription relayed_;                                        // this game's companion's outgoing texts; last, so it goes first
 };
 
 EnetMatchClient::~EnetMatchClient() {
-    TheGame().relay = nullptr;
     if (!server_) return;
     // Leave after what is queued, so that a BYE still on its way is not lost to the goodbye.
     enet_peer_disconnect_later(server_, 0);
@@ -71,7 +71,7 @@ bool EnetMatchClient::join(std::uint16_t port, const std::string& playerName, do
         if (enet_host_service(link_.endpoint(), &event, 20) > 0 && event.type == ENET_EVENT_TYPE_CONNECT) connected = true;
     if (!connected) return Say("link join: no match host at 127.0.0.1:" + std::to_string(port)), false;
 
-    TheGame().relay = [this](std::uintptr_t, const std::string& text) { relay(text); };
+    relayed_ = TheGame().relay.subscribe([this](std::uintptr_t, const std::string& text) { relay(text); });
     sendToHost(Hello{LinkName(playerName)});
     while (link_.ownId == 0 && !ended_ && !dropped_ && Clock::now() < deadline) service(20);
     if (link_.ownId == 0) {

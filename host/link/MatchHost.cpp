@@ -84,13 +84,15 @@ private:
 
     // Pacing: ticks follow the wall clock.
     std::optional<GameClock> pace_;                      // while paced
+
+    // Last, so that they go first: nothing reaches a link that is being taken apart.
+    sim::Subscription relayed_;                          // this game's companion's outgoing texts
+    sim::Subscription ticked_;                           // after every tick: states out, pacing
 };
 
 EnetMatchHost::~EnetMatchHost() {
     auto& game = TheGame();
     game.events.dropOwner(owner_->address());
-    game.relay = nullptr;
-    game.afterTick = nullptr;
     for (auto& [peer, state] : peers_) enet_peer_disconnect_now(peer, 0);
 }
 
@@ -107,8 +109,8 @@ bool EnetMatchHost::open(std::uint16_t port, const std::string& playerName) {
     link_.players = {{kHostId, LinkName(playerName)}};
     game.players.clear();
     link_.addPlayer(link_.players[0]);
-    game.relay = [this](std::uintptr_t, const std::string& text) { relay(text); };
-    game.afterTick = [this] { afterTick(); };
+    relayed_ = game.relay.subscribe([this](std::uintptr_t, const std::string& text) { relay(text); });
+    ticked_ = game.afterTick.subscribe([this] { afterTick(); });
     game.events.hook(owner_->address(), sim::kMatchInitFunction, false,
                      [this](std::string) { broadcast(MatchStarted{PlaylistOf(TheGame())}); });
     Say("Match hosted on 127.0.0.1:" + std::to_string(port_));

@@ -60,8 +60,8 @@ bool PluginLoader::load(const std::string& name) {
         descriptor->releaseFunc();
         return false;
     }
-    entry->plugin->cvarManager = makeCvarManager(entry->session->address());
-    entry->plugin->gameWrapper = makeGameWrapper(entry->session->address());
+    entry->plugin->cvarManager = std::make_shared<CVarManagerWrapper>(entry->session->address());
+    entry->plugin->gameWrapper = std::make_shared<GameWrapper>(entry->session->address());
     entry->record = std::make_shared<LoadedPlugin>(LoadedPlugin{descriptor, name});
     Loaded& added = *entry;
     loaded_.push_back(std::move(entry));

@@ -1,7 +1,6 @@
 // Loads plugin modules from the host folder's "plugins" folder, as the host's loader does.
 #pragma once
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,12 +13,6 @@ namespace travenor::host {
 
 class PluginLoader {
 public:
-    // The host's own objects handed to a plugin; tests swap these to watch their releases.
-    std::function<std::shared_ptr<CVarManagerWrapper>(std::uintptr_t session)> makeCvarManager =
-        [](std::uintptr_t session) { return std::make_shared<CVarManagerWrapper>(session); };
-    std::function<std::shared_ptr<GameWrapper>(std::uintptr_t session)> makeGameWrapper =
-        [](std::uintptr_t session) { return std::make_shared<GameWrapper>(session); };
-
     ~PluginLoader();                                     // unloads every plugin, newest first
 
     bool load(const std::string& name);                  // "plugin load NAME"; false with a console line on failure

@@ -87,6 +87,12 @@ std::vector<const CVar*> Console::cvars() const {
     return all;
 }
 
+std::map<std::string, Owner> Console::commands() const {
+    std::map<std::string, Owner> all;
+    for (auto& [name, notifier] : notifiers_) all.emplace(name, notifier->owner);
+    return all;
+}
+
 namespace {
 
 std::string PluginName(Owner owner) {
@@ -130,7 +136,7 @@ bool Console::execute(const std::string& line) {
 }
 
 void Console::enqueue(Owner owner, const std::string& line) {
-    issued.push_back(line);
+    CurrentGame().observed.issued.add(line);
     queue_.push_back({owner, PluginName(owner), line});
 }
 

@@ -54,12 +54,14 @@ public:
     void registerNotifier(Owner owner, const std::string& name, Command command,
                           const std::string& description, unsigned char permissions);
     std::vector<const CVar*> cvars() const;              // every variable, by name
+    std::map<std::string, Owner> commands() const;       // every plugin command and who registered it
 
     // A host line; while a plugin's queued line runs, what the host answers is tagged with that plugin.
     void log(const std::string& line);
     void logFrom(Owner owner, const std::string& text);  // a plugin's own line, tagged with its name
     bool execute(const std::string& line);               // run one console line now; false: no such command
-    void enqueue(Owner owner, const std::string& line);  // run at the next runQueued, as issued by that plugin
+    // Run at the next runQueued, as issued by that plugin; the game's observations note the line.
+    void enqueue(Owner owner, const std::string& line);
     void runQueued();                                    // run what was queued before this call
     const std::string& issuer() const { return issuer_; }  // the plugin whose queued line runs, or empty
 
@@ -75,7 +77,6 @@ public:
     std::deque<ConsoleLine> history;                     // the latest lines, oldest first
     std::size_t historyLimit = 0;                        // lines kept in history; 0 keeps every line
     std::size_t linesLogged = 0;                         // every line ever logged, kept or not
-    std::vector<std::string> issued;                     // every line a plugin queued, oldest first
 
 private:
     struct Notifier { Owner owner; Command command; std::string description; unsigned char permissions; };

@@ -147,16 +147,21 @@ void Game::tick() {
             }
         }
     }
-    if (frameEvery > 0 && ticks % frameEvery == 0) {
+    const auto wantsFrame = [now = ticks](int every) { return now % every == 0; };
+    if (frames_.any(wantsFrame)) {
         auto canvas = drawFrame();
-        if (onFrame) onFrame(*canvas);
+        frames_.callIf(wantsFrame, *canvas);
     }
-    if (afterTick) afterTick();
+    afterTick();
+}
+
+Subscription Game::subscribeFrames(int every, std::function<void(Canvas&)> receive) {
+    return frames_.subscribe(std::move(receive), std::max(every, 1));
 }
 
 void Game::noteRegistration(std::uintptr_t session, const std::string& what) {
     Session* owner = Find<Session>(session);
-    registrations.push_back((owner ? owner->pluginName : std::string("?")) + ": " + what);
+    observed.registrations.add((owner ? owner->pluginName : std::string("?")) + ": " + what);
 }
 
 void Game::advance(double seconds) {

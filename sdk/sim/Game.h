@@ -11,6 +11,7 @@
 #include "sim/Console.h"
 #include "sim/Events.h"
 #include "sim/Observations.h"
+#include "sim/Subscription.h"
 #include "sim/World.h"
 #include "travenor/PluginAbi.h"
 
@@ -79,21 +80,21 @@ public:
     void afterTicks(int ticks, std::function<void()> task);  // run a host task that many ticks from now
 
     std::unique_ptr<Canvas> drawFrame();                  // one frame through every drawable
-    int frameEvery = 0;                                   // draw a frame every that many ticks; 0 for never
-    std::function<void(Canvas&)> onFrame;                 // receives each frame drawn by tick()
-    std::function<void()> afterTick;                      // host work at the end of every tick
+    // tick() draws a frame on every tick a subscriber wants one (each `every` ticks, at least 1)
+    // and hands it to those that do.
+    [[nodiscard]] Subscription subscribeFrames(int every, std::function<void(Canvas&)> receive);
+    std::size_t frameSubscribers() const { return frames_.size(); }
 
-    std::function<void(std::uintptr_t session, const std::string& text)> relay;  // where a companion's outgoing texts go
+    Hooks<void()> afterTick;                              // host work at the end of every tick
+    Hooks<void(std::uintptr_t session, const std::string& text)> relay;  // where a companion's outgoing texts go
 
-    // Every registration a plugin made, oldest first, as "PLUGIN: WHAT ARGUMENTS".
-    std::vector<std::string> registrations;
-
-    Observations observed;                                // faults of plugins the host noticed
-    void noteRegistration(std::uintptr_t session, const std::string& what);
+    Observations observed;                                // what the host saw plugins do
+    void noteRegistration(std::uintptr_t session, const std::string& what);  // as "PLUGIN: WHAT ARGUMENTS"
 
 private:
     struct Task { long tick; std::function<void()> run; };
     std::vector<Task> tasks_;
+    Hooks<void(Canvas&), int> frames_;                    // tagged with the ticks between frames
 };
 
 TRAVENOR_API Game& CurrentGame();   // the game behind every wrapper

@@ -64,7 +64,9 @@ struct TRAVENOR_API Server : Actor {
     std::vector<std::unique_ptr<Ball>> balls;  // an empty entry is a ball the list names but that is gone
     int totalGameBalls = 1;
     std::unique_ptr<Playlist> playlist;  // null for a match without a playlist
-    bool resetsLate = false;             // ResetBalls leaves the old balls in place for now
+    // Set, ResetBalls leaves the old balls in place, as a game would that replaces them later: the
+    // one way to bring a plugin to a respawn that still finds the wrong number of balls.
+    bool resetsLate = false;
 
     void resetBalls();                   // every ball replaced by totalGameBalls fresh ones at kick-off
 };

@@ -5,7 +5,7 @@ using namespace travenor::sim;
 
 bool PlayerRelayWrapper::send(const std::string& text) const {
     Game& game = CurrentGame();
-    if (!Find<Session>(session) || !game.relay) return false;
+    if (!Find<Session>(session) || game.relay.empty()) return false;
     game.relay(session, text);
     return true;
 }

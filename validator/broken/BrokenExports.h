@@ -1,6 +1,6 @@
 // The exports every deliberately broken plugin shares. Include once, after naming the plugin's class
 // `BrokenPlugin` and its class-name text kBrokenClass; define KEEP_OWN_DELETE_ME to write deleteMe
-// yourself.
+// yourself, and PLUGIN_PURPOSE for a plugin that is not broken but is there for another reason.
 #pragma once
 #include <memory>
 
@@ -21,7 +21,11 @@ extern "C" TRAVENOR_API void deleteMe() { instance.reset(); }
 extern "C" TRAVENOR_API void deleteMe();
 #endif
 
+#ifndef PLUGIN_PURPOSE
+#define PLUGIN_PURPOSE "a plugin broken on purpose for the validator's own tests"
+#endif
+
 extern "C" TRAVENOR_API const Travenor::Plugin::PluginDescriptor exports = {
-    95, 0, __FILE__, kBrokenClass, "a plugin broken on purpose for the validator's own tests", "0.0.1", 1, 0,
+    95, 0, __FILE__, kBrokenClass, PLUGIN_PURPOSE, "0.0.1", 1, 0,
     &getPlugin, &deleteMe,
 };
