@@ -128,7 +128,7 @@ TEST_P(NetcodeWithLibraryEntry, AnyEntryOfTheLibrarysNameCountsAsInstalled) {
     if (error) GTEST_SKIP() << "this file system cannot hold that entry: " << error.message();
     game().hostFolder = folder.path();
     CreateNetcode();
-    EXPECT_THAT(game().console.issued, ElementsAre(GetParam().command));
+    EXPECT_THAT(game().observed.issued.latest(), ElementsAre(GetParam().command));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,13 +172,13 @@ TEST_P(NetcodeWithoutPluginManager, CommandsAndRetries) {
     game().pluginManager.reachable = false;
     CreateNetcode();
     EXPECT_FALSE(plugin->netcode->netcodeReady);
-    EXPECT_THAT(game().console.issued, ElementsAre(libraryThere ? "plugin load NetcodePlugin" : "trv_install 166"));
+    EXPECT_THAT(game().observed.issued.latest(), ElementsAre(libraryThere ? "plugin load NetcodePlugin" : "trv_install 166"));
     EXPECT_EQ(Registered("SetTimeout 2.000000"), 1u);
 
     game().pluginManager.reachable = true;
     game().advance(2.5);  // the retry looks again
     EXPECT_TRUE(plugin->netcode->netcodeReady);
-    EXPECT_EQ(game().console.issued.size(), 1u);
+    EXPECT_EQ(game().observed.issued.latest().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Netcode, NetcodeWithoutPluginManager, testing::Bool(),
