@@ -15,8 +15,7 @@ using lanes::Mask;
 using lanes::Splat;
 using lanes::Vector4;
 
-constexpr int kPoints = kMeridians * kPointsPerMeridian;
-constexpr int kGroups = kPoints / 4;
+constexpr int kGroups = kOutlinePoints / 4;
 static_assert(kPointsPerMeridian % 4 == 0, "a group of four never spans two meridians");
 
 // The turns about Z (one per meridian) and about X (one per point) never change; work them out once.
@@ -78,21 +77,15 @@ Mask ClearlyOnLine(const Vector4& x, const Vector4& sight, const Vector4& fromFo
     return (way >= Splat(1e-3f) * Biggest(x)) & (way >= low) & (way <= high) & (look >= low) & (look <= high);
 }
 
-// The outline's points, meridian by meridian (point n is point[n / 16][n % 16]), one array per
-// component so that any four neighbours load as one group.
-struct OutlinePoints {
-    alignas(16) float x[kPoints];
-    alignas(16) float y[kPoints];
-    alignas(16) float z[kPoints];
-
-    Vector4 group(int g) const { return {lanes::Load(x + 4 * g), lanes::Load(y + 4 * g), lanes::Load(z + 4 * g)}; }
-    void setGroup(int g, const Vector4& v) {
-        lanes::Store(x + 4 * g, v.x);
-        lanes::Store(y + 4 * g, v.y);
-        lanes::Store(z + 4 * g, v.z);
-    }
-    Vector at(int n) const { return {x[n], y[n], z[n]}; }
-};
+// Any four neighbouring points as one group (point n is in group n / 4).
+Vector4 Group(const SeenOutline& points, int g) {
+    return {lanes::Load(points.x + 4 * g), lanes::Load(points.y + 4 * g), lanes::Load(points.z + 4 * g)};
+}
+void SetGroup(SeenOutline& points, int g, const Vector4& v) {
+    lanes::Store(points.x + 4 * g, v.x);
+    lanes::Store(points.y + 4 * g, v.y);
+    lanes::Store(points.z + 4 * g, v.z);
+}
 
 // RotateVector by a meridian's turn q = (0, 0, s, c) without the terms that multiply by its zero x
 // and y. Those terms are ±0 for finite v, and adding ±0 changes a sum only when the sum is zero,
@@ -117,22 +110,22 @@ bool TamePoints(const Sphere& sphere) {
            within(c.x, 1e30f) && within(c.y, 1e30f) && within(c.z, 1e30f) && c.x != 0 && c.y != 0 && c.z != 0;
 }
 
-void MakePoints(const Sphere& sphere, OutlinePoints& out) {
+void MakePoints(const Sphere& sphere, SeenOutline& out) {
     const Turns& turns = TurnTable();
     // The first turn depends only on the point's place in its meridian: sixteen of them serve all.
     const Vector base{0, 0, sphere.radius * 0.95f};
-    OutlinePoints firstTurn;
+    alignas(16) float firstX[kPointsPerMeridian], firstY[kPointsPerMeridian], firstZ[kPointsPerMeridian];
     for (int j = 0; j < kPointsPerMeridian; ++j) {
         const Vector v = overlay::RotateVector(base, turns.point[j]);
-        firstTurn.x[j] = v.x, firstTurn.y[j] = v.y, firstTurn.z[j] = v.z;
+        firstX[j] = v.x, firstY[j] = v.y, firstZ[j] = v.z;
     }
     const Vector4 center = Splat(sphere.center);
     const bool tame = TamePoints(sphere);
     for (int i = 0; i < kMeridians; ++i)
         for (int g = 0; g < kPointsPerMeridian / 4; ++g) {
-            const Vector4 onMeridian = tame ? TurnAboutZ(firstTurn.group(g), turns.meridian[i])
-                                            : RotateVector(firstTurn.group(g), turns.meridian[i]);
-            out.setGroup(i * (kPointsPerMeridian / 4) + g, RotateVector(onMeridian, sphere.rotation) + center);
+            const Vector4 first{lanes::Load(firstX + 4 * g), lanes::Load(firstY + 4 * g), lanes::Load(firstZ + 4 * g)};
+            const Vector4 onMeridian = tame ? TurnAboutZ(first, turns.meridian[i]) : RotateVector(first, turns.meridian[i]);
+            SetGroup(out, i * (kPointsPerMeridian / 4) + g, RotateVector(onMeridian, sphere.rotation) + center);
         }
 }
 
@@ -164,7 +157,7 @@ bool BallClearsPlane(const Sphere& sphere, Vector unit, float d) {
 // the occluder (SegmentHitsSphere from the point to the camera), with what does not change within
 // the call (the planes' unit normals) taken once. visible[m] holds meridian m's points, bit j for
 // point j. False when no point shows.
-bool WorkOutVisibility(const OutlinePoints& points, const Frustum& frustum, const Sphere& sphere,
+bool WorkOutVisibility(const SeenOutline& points, const Frustum& frustum, const Sphere& sphere,
                        const Sphere& occluder, Vector viewPoint, unsigned visible[kMeridians]) {
     Vector4 unit[6];
     Lanes d[6];
@@ -192,7 +185,7 @@ bool WorkOutVisibility(const OutlinePoints& points, const Frustum& frustum, cons
     const Lanes frontLimit = Splat(static_cast<float>(-1e-4 * scale * scale));
 
     for (int g = 0; g < kGroups; ++g) {
-        const Vector4 x = points.group(g);
+        const Vector4 x = Group(points, g);
         Mask outside = lanes::None();
         // The literal adds the zero radius too; that only turns −0 into +0, which compare alike.
         for (int p = 0; p < planesAcross; ++p) outside = outside | (Dot(unit[p], x) + d[p] <= zero);
@@ -240,51 +233,16 @@ Vector OutlinePoint(const Sphere& sphere, int meridian, int point) {
                         sphere.rotation) + sphere.center;
 }
 
-void DrawSphereOutline(Sphere sphere, CanvasWrapper canvas, const Frustum& frustum, Vector viewPoint) {
+bool SeeOutline(const Sphere& sphere, const Frustum& frustum, Vector viewPoint, SeenOutline& seen) {
     const Sphere occluder{sphere.center, sphere.rotation, sphere.radius * 0.9f};
     // Every sight line starts inside the occluder: nothing can show.
-    if (Length(occluder.center - viewPoint) <= occluder.radius) return;
+    if (Length(occluder.center - viewPoint) <= occluder.radius) return false;
+    MakePoints(sphere, seen);
+    return WorkOutVisibility(seen, frustum, sphere, occluder, viewPoint, seen.visible);
+}
 
-    OutlinePoints points;
-    MakePoints(sphere, points);
-    unsigned visible[kMeridians];
-    if (!WorkOutVisibility(points, frustum, sphere, occluder, viewPoint, visible)) return;
-
-    // Each point is projected the first time a drawn line needs it (a line's start before its end).
-    // Which points are already projected follows from the walk's order, so it is kept in bits: point
-    // l of meridian k is needed by its own steps, as the end of step l − 1 along its meridian, and as
-    // the end of the previous meridian's latitude step l; only meridian 0's points come up again, as
-    // the ends of the last meridian's latitude steps.
-    Vector2F at[kPoints];
-    auto project = [&](int n) { at[n] = canvas.ProjectF(points.at(n)); };
-    // Bit l of alongMeridian: points l and l + 1 of meridian k both show; of acrossToNext: point l
-    // shows on meridian k and on the next (the poles, l = 0 and l = 15, start no latitude step).
-    constexpr unsigned kSteps = (1u << (kPointsPerMeridian - 1)) - 1;  // l = 0 … 14
-    unsigned fromPrevious = 0;     // this meridian's points the previous one's latitude steps projected
-    unsigned firstMeridianKnown = 0;  // meridian 0's points projected while walking it
-    for (int k = 0; k < kMeridians; ++k) {
-        const int next = (k + 1) % kMeridians;
-        const unsigned alongMeridian = visible[k] & (visible[k] >> 1) & kSteps;
-        const unsigned acrossToNext = visible[k] & visible[next] & kSteps & ~1u;
-        const unsigned startsKnown = fromPrevious | alongMeridian << 1;
-        const unsigned acrossKnown = next == 0 ? firstMeridianKnown : 0;
-        for (unsigned starts = alongMeridian | acrossToNext; starts != 0; starts &= starts - 1) {
-            const int l = std::countr_zero(starts);
-            const int a = k * kPointsPerMeridian + l;
-            if (!(startsKnown >> l & 1)) project(a);
-            if (alongMeridian >> l & 1) {
-                if (!(fromPrevious >> (l + 1) & 1)) project(a + 1);
-                canvas.DrawLine(at[a], at[a + 1]);
-            }
-            if (acrossToNext >> l & 1) {
-                const int b = next * kPointsPerMeridian + l;
-                if (!(acrossKnown >> l & 1)) project(b);
-                canvas.DrawLine(at[a], at[b]);
-            }
-        }
-        if (k == 0) firstMeridianKnown = alongMeridian | acrossToNext | alongMeridian << 1;
-        fromPrevious = acrossToNext;
-    }
+void DrawSphereOutline(Sphere sphere, CanvasWrapper canvas, const Frustum& frustum, Vector viewPoint) {
+    DrawSphereOutlineOn(sphere, canvas, frustum, viewPoint);
 }
 
 }  // namespace overlay
