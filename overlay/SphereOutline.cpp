@@ -129,19 +129,30 @@ void MakePoints(const Sphere& sphere, SeenOutline& out) {
         }
 }
 
+// |q|², worked in double. A rotation q scales every point's offset from the centre by it, as the
+// conjugate stands in for the inverse.
+double TurnSquared(Quat q) {
+    return static_cast<double>(q.x) * q.x + static_cast<double>(q.y) * q.y + static_cast<double>(q.z) * q.z +
+           static_cast<double>(q.w) * q.w;
+}
+
+// How far from the centre any outline point may lie, with room for rounding: 0.95·|radius|·|q|²,
+// raised to |radius|·max(1, |q|²) for a twentieth to spare. A not-a-number in the rotation gives
+// not-a-number.
+double Reach(const Sphere& sphere) {
+    const double turnSquared = TurnSquared(sphere.rotation);
+    return std::fabs(static_cast<double>(sphere.radius)) * (turnSquared < 1 ? 1.0 : turnSquared);
+}
+
 // True when every outline point certainly passes its own test against the plane (unit · x + d > 0
-// as the points' test rounds it), judged once for the whole ball. Each point lies within
-// 0.95·|radius|·|rotation|² of the centre, give or take roundings of a few ε of that (ε = 2⁻²⁴), so
-// the centre must clear the plane by |radius|·max(1, |rotation|²) — a twentieth to spare — plus the
-// rounding of a point's own test, at most 4ε·(|unit|₁·|x|∞ + |d|) with the point's rounding from
-// the centre, which 1e-5 of the scene's magnitudes (and a floor far above any underflow) covers many
-// times over. Worked in double, so the judgement's own rounding is negligible; anything not finite
-// fails it.
+// as the points' test rounds it), judged once for the whole ball. Each point lies within the reach
+// of the centre, give or take roundings of a few ε of it (ε = 2⁻²⁴), so the centre must clear the
+// plane by the reach plus the rounding of a point's own test, at most 4ε·(|unit|₁·|x|∞ + |d|) with
+// the point's rounding from the centre, which 1e-5 of the scene's magnitudes (and a floor far above
+// any underflow) covers many times over. Worked in double, so the judgement's own rounding is
+// negligible; anything not finite fails it.
 bool BallClearsPlane(const Sphere& sphere, Vector unit, float d) {
-    const Quat q = sphere.rotation;
-    const double turnSquared = static_cast<double>(q.x) * q.x + static_cast<double>(q.y) * q.y +
-                               static_cast<double>(q.z) * q.z + static_cast<double>(q.w) * q.w;
-    const double reach = std::fabs(static_cast<double>(sphere.radius)) * std::max(1.0, turnSquared);
+    const double reach = Reach(sphere);
     const Vector c = sphere.center;
     const double centre = static_cast<double>(unit.x) * c.x + static_cast<double>(unit.y) * c.y +
                           static_cast<double>(unit.z) * c.z + d;
@@ -151,6 +162,22 @@ bool BallClearsPlane(const Sphere& sphere, Vector unit, float d) {
     const double farthest = std::max({std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)}) + reach;
     const double margin = 1e-5 * (unitSum * farthest + std::fabs(d)) + 1e-30;
     return std::isfinite(centre) && std::isfinite(farthest) && centre > unitLength * reach + margin;
+}
+
+// Whether a point whose sight line clearly heads away from the centre (sight · toCentre below
+// frontLimit) is certainly not hidden, judged once for the whole ball. Such a point has its closest
+// approach behind it, t < 0, so only its own distance from the centre can hide it: the occluder
+// test's first step, |centre − x| <= 0.9·radius. That distance is 0.95·radius·|q|² for a rotation q;
+// with |q|² >= 0.96 it is at least 0.912·radius, 0.012·radius clear of the occluder. scale bounds
+// every coordinate in the test (the centre, the eye, every point through the reach), so the full
+// test's roundings move a length by a few ε·scale and a dot product by a few ε·scale²: a radius above
+// 2e-3·scale keeps the margin a hundred times wider than the first, and frontLimit = −1e-4·scale²
+// keeps t's sign far beyond the second. Not-a-number or infinity anywhere fails it.
+bool ClearFrontShows(const Sphere& sphere, Vector viewPoint, float& frontLimit) {
+    const double scale = std::fabs(sphere.center.x) + std::fabs(sphere.center.y) + std::fabs(sphere.center.z) +
+                         std::fabs(viewPoint.x) + std::fabs(viewPoint.y) + std::fabs(viewPoint.z) + Reach(sphere);
+    frontLimit = static_cast<float>(-1e-4 * scale * scale);
+    return TurnSquared(sphere.rotation) >= 0.96 && sphere.radius > 1e-3f && sphere.radius > 2e-3 * scale && scale < 1e15;
 }
 
 // Visibility of every point: inside the frustum (Frustum::ContainsPoint with radius 0) and not behind
@@ -174,15 +201,9 @@ bool WorkOutVisibility(const SeenOutline& points, const Frustum& frustum, const 
     static const float collinearSquared = SquareLimit(CollinearLimit());
     const Lanes collinear = Splat(collinearSquared);
 
-    // A point whose sight line clearly heads away from the centre (sight · toCentre well below zero)
-    // has the closest approach behind it, t < 0, and lies well outside the occluder (0.95 against
-    // 0.9 of the radius): nothing can hide it. Every value in the test is bounded by the scene's
-    // scale, so the rounding of the full test moves its result by a tiny fraction of that scale
-    // squared; the limits below leave a wide margin, and not-a-number fails them.
-    const double scale = std::fabs(sphere.center.x) + std::fabs(sphere.center.y) + std::fabs(sphere.center.z) +
-                         std::fabs(viewPoint.x) + std::fabs(viewPoint.y) + std::fabs(viewPoint.z) + sphere.radius;
-    const bool clearFront = sphere.radius > 1e-3f && 0.05 * sphere.radius > 1e-4 * scale && scale < 1e15;
-    const Lanes frontLimit = Splat(static_cast<float>(-1e-4 * scale * scale));
+    float front;
+    const bool clearFront = ClearFrontShows(sphere, viewPoint, front);
+    const Lanes frontLimit = Splat(front);
 
     for (int g = 0; g < kGroups; ++g) {
         const Vector4 x = Group(points, g);
