@@ -43,8 +43,13 @@ struct SeenOutline {
 // the end of the previous meridian's latitude step l; only meridian 0's points come up again, as
 // the ends of the last meridian's latitude steps.
 template <class Canvas> void DrawSeenLines(const SeenOutline& seen, Canvas& canvas) {
-    Vector2F at[kOutlinePoints];
-    auto project = [&](int n) { at[n] = canvas.ProjectF(seen.at(n)); };
+    // Where each point went on the canvas, left unset until it is projected: an array of Vector2F
+    // would first be set to zero, every point of it, on every call.
+    struct Position {
+        float x, y;
+    } at[kOutlinePoints];
+    auto project = [&](int n) { at[n] = std::bit_cast<Position>(canvas.ProjectF(seen.at(n))); };
+    auto draw = [&](int a, int b) { canvas.DrawLine(std::bit_cast<Vector2F>(at[a]), std::bit_cast<Vector2F>(at[b])); };
     // Bit l of alongMeridian: points l and l + 1 of meridian k both show; of acrossToNext: point l
     // shows on meridian k and on the next (the poles, l = 0 and l = 15, start no latitude step).
     constexpr unsigned kSteps = (1u << (kPointsPerMeridian - 1)) - 1;  // l = 0 … 14
@@ -62,12 +67,12 @@ template <class Canvas> void DrawSeenLines(const SeenOutline& seen, Canvas& canv
             if (!(startsKnown >> l & 1)) project(a);
             if (alongMeridian >> l & 1) {
                 if (!(fromPrevious >> (l + 1) & 1)) project(a + 1);
-                canvas.DrawLine(at[a], at[a + 1]);
+                draw(a, a + 1);
             }
             if (acrossToNext >> l & 1) {
                 const int b = next * kPointsPerMeridian + l;
                 if (!(acrossKnown >> l & 1)) project(b);
-                canvas.DrawLine(at[a], at[b]);
+                draw(a, b);
             }
         }
         if (k == 0) firstMeridianKnown = alongMeridian | acrossToNext | alongMeridian << 1;

@@ -123,13 +123,28 @@ Vector2 CanvasWrapper::GetSize() const {
     Canvas* canvas = Live<Canvas>(memory_address);
     return canvas ? canvas->size : Vector2{};
 }
+namespace {
+
+// What the host watches of a projection: points at or behind the camera, and, while asked to, every
+// point.
+[[gnu::noinline]] void NoteProjection(Canvas& canvas, Vector location) {
+    if (canvas.recordProjections) canvas.recordProjection(location);
+    if (!(canvas.projection.depth(location) > 0)) ++CurrentGame().observed.projectedBehind;
+}
+
+}  // namespace
+
 Vector2F CanvasWrapper::ProjectF(Vector location) const {
     Canvas* canvas = Live<Canvas>(memory_address);
     if (!canvas) return Vector2F{};
-    if (canvas->recordProjections) canvas->recordProjection(location);
-    if (!(canvas->projection.depth(location) > 0)) ++CurrentGame().observed.projectedBehind;
-    return canvas->projection.project(location);
+    // The projection first and the bookkeeping after, on paths of their own: the point need not be
+    // kept in memory for a call that rarely comes.
+    const Vector2F at = canvas->projection.project(location);
+    if (!(canvas->projection.depth(location) > 0) || canvas->recordProjections) [[unlikely]]
+        NoteProjection(*canvas, location);
+    return at;
 }
+
 namespace {
 
 // A point's two coordinates in the low lanes, the others zero.
