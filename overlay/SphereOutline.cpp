@@ -164,20 +164,70 @@ bool BallClearsPlane(const Sphere& sphere, Vector unit, float d) {
     return std::isfinite(centre) && std::isfinite(farthest) && centre > unitLength * reach + margin;
 }
 
-// Whether a point whose sight line clearly heads away from the centre (sight · toCentre below
-// frontLimit) is certainly not hidden, judged once for the whole ball. Such a point has its closest
-// approach behind it, t < 0, so only its own distance from the centre can hide it: the occluder
-// test's first step, |centre − x| <= 0.9·radius. That distance is 0.95·radius·|q|² for a rotation q;
-// with |q|² >= 0.96 it is at least 0.912·radius, 0.012·radius clear of the occluder. scale bounds
-// every coordinate in the test (the centre, the eye, every point through the reach), so the full
-// test's roundings move a length by a few ε·scale and a dot product by a few ε·scale²: a radius above
-// 2e-3·scale keeps the margin a hundred times wider than the first, and frontLimit = −1e-4·scale²
-// keeps t's sign far beyond the second. Not-a-number or infinity anywhere fails it.
-bool ClearFrontShows(const Sphere& sphere, Vector viewPoint, float& frontLimit) {
+// Thresholds that settle a point's occlusion test without working it through, judged once for the
+// ball. A threshold this ball cannot trust is one that no value meets, so its lanes take the full test.
+struct Settling {
+    float frontLimit = -std::numeric_limits<float>::infinity();  // sight · toCentre below it: shows
+    float missSquared = std::numeric_limits<float>::infinity();   // the sight line's distance² above it: shows
+    float hitSquared = -std::numeric_limits<float>::infinity();   // below it: the line goes through the occluder
+    float waySquared = std::numeric_limits<float>::infinity();    // way² along the line that keeps a hit certain
+};
+
+// The occlusion test of a point x with the camera at e, the centre c and the occluder's radius r, as
+// the full test rounds it: hidden when |c − x| <= r, else shown when the foot P of c on the line
+// x + s·D (D = e − x) lies farther than r from c, else hidden when the way from P back to x is
+// parallel to D within a sine of 0.001 and P lies between x and e (0 <= t <= 1). With u = c − x, the
+// lanes have S = D·D, T = u·u, A = D·u ("toward") and V = S − A, all as floats.
+//
+// Clearly in front: A below frontLimit. The closest approach then lies behind the point, t < 0, so
+// only the point's own distance from the centre can hide it. That distance is 0.95·radius·|q|² for a
+// rotation q; with |q|² >= 0.96 it is at least 0.912·radius, 0.012·radius clear of the occluder.
+// scale bounds every coordinate in the test (the centre, the eye, every point through the reach), so
+// the full test's roundings move a length by a few ε·scale and a dot product by a few ε·scale²
+// (ε = 2⁻²⁴): a radius above 2e-3·scale keeps the margin a hundred times wider than the first, and
+// frontLimit = −1e-4·scale² keeps t's sign far beyond the second.
+//
+// Misses and hits: Q = T·S − A² is S times the square of the line's distance d from the centre
+// (Lagrange's identity), so d² is compared with a limit through Q against S·limit² without a root or
+// a division. Every value the full test rounds is bounded by s = scale, and the distances it compares
+// by the reach U, so its computed |c − P| lies within 26ε·(s + U) of d (its roundings of P, of c − P
+// and of the length, the ratio's rounding carried along D, and u's own rounding), less than
+// E = 64ε·(s + U). With U <= 2r the rounding of Q and of S·limit² moves the d they tell by at most
+// 5ε·limit + 65ε·U, under E as well. So Q > S·(r + 4E)² leaves the full test's distance above r + 2E:
+// the line misses, and as x lies on it, |c − x| > r too: shown. Q < S·(r − 4E)² leaves it below
+// r − 2E, so the line goes through the occluder; the point is hidden if the two checks on the foot
+// hold. Both are settled by the way w = A/√S from x to P and the way v = V/√S from P to e, each at
+// least 2δ with δ = 1000·E: the rounded way back from P to x is off −D by under 17ε·(s + U) < δ/3700,
+// a sine far below 0.001 after the roundings of normalising and crossing; and t, within that much
+// over |D| of w/|D| = 1 − v/|D|, stays inside [0, 1]. The squared tests read w >= 2δ as A > 0 and
+// A² >= S·4δ², v >= 2δ as V > 0 and V² >= S·4δ², rounding far below their margin. A miss also needs
+// S >= 4δ², which keeps S and Q normal; a hit implies it. r − 4E >= r/2, s <= 1e8 and r >= 1e-2 keep
+// every value the lanes and the full test round between float's normal range's ends.
+Settling SettleOcclusion(const Sphere& sphere, float occluderRadius, Vector viewPoint) {
+    Settling settle;
+    const double reach = Reach(sphere);
     const double scale = std::fabs(sphere.center.x) + std::fabs(sphere.center.y) + std::fabs(sphere.center.z) +
-                         std::fabs(viewPoint.x) + std::fabs(viewPoint.y) + std::fabs(viewPoint.z) + Reach(sphere);
-    frontLimit = static_cast<float>(-1e-4 * scale * scale);
-    return TurnSquared(sphere.rotation) >= 0.96 && sphere.radius > 1e-3f && sphere.radius > 2e-3 * scale && scale < 1e15;
+                         std::fabs(viewPoint.x) + std::fabs(viewPoint.y) + std::fabs(viewPoint.z) + reach;
+    if (TurnSquared(sphere.rotation) >= 0.96 && sphere.radius > 1e-3f && sphere.radius > 2e-3 * scale && scale < 1e15)
+        settle.frontLimit = static_cast<float>(-1e-4 * scale * scale);
+
+    const double r = occluderRadius;
+    const double error = 64 * std::ldexp(scale + reach, -24);
+    const double way = 2 * 1000 * error;
+    if (r >= 1e-2 && scale <= 1e8 && reach <= 2 * r && 4 * error <= r / 2) {
+        const auto above = [](double square) {  // the smallest float not below square
+            const float f = static_cast<float>(square);
+            return f < square ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+        };
+        const auto below = [](double square) {  // the largest float not above square
+            const float f = static_cast<float>(square);
+            return f > square ? std::nextafter(f, 0.0f) : f;
+        };
+        settle.missSquared = above((r + 4 * error) * (r + 4 * error));
+        settle.hitSquared = below((r - 4 * error) * (r - 4 * error));
+        settle.waySquared = above(way * way);
+    }
+    return settle;
 }
 
 // Visibility of every point: inside the frustum (Frustum::ContainsPoint with radius 0) and not behind
@@ -188,7 +238,8 @@ bool WorkOutVisibility(const SeenOutline& points, const Frustum& frustum, const 
                        const Sphere& occluder, Vector viewPoint, unsigned visible[kMeridians]) {
     Vector4 unit[6];
     Lanes d[6];
-    // Only the planes that some point may fail are tested point by point.
+    // Only the planes that some point may fail are tested point by point, and only the points that
+    // the ball's thresholds (SettleOcclusion) leave open take the occlusion test in full.
     int planesAcross = 0;
     for (const Plane& plane : frustum.planes) {
         const Vector normal = plane.normal / overlay::Length(plane.normal);
@@ -201,9 +252,9 @@ bool WorkOutVisibility(const SeenOutline& points, const Frustum& frustum, const 
     static const float collinearSquared = SquareLimit(CollinearLimit());
     const Lanes collinear = Splat(collinearSquared);
 
-    float front;
-    const bool clearFront = ClearFrontShows(sphere, viewPoint, front);
-    const Lanes frontLimit = Splat(front);
+    const Settling settling = SettleOcclusion(sphere, occluder.radius, viewPoint);
+    const Lanes frontLimit = Splat(settling.frontLimit), missSquared = Splat(settling.missSquared),
+                hitSquared = Splat(settling.hitSquared), waySquared = Splat(settling.waySquared);
 
     for (int g = 0; g < kGroups; ++g) {
         const Vector4 x = Group(points, g);
@@ -220,11 +271,18 @@ bool WorkOutVisibility(const SeenOutline& points, const Frustum& frustum, const 
         const Vector4 toCenter = center - x;
         const Vector4 sight = eye - x;
         const Lanes toward = Dot(sight, toCenter);
-        if (clearFront && lanes::Bits(toward < frontLimit) == 0xF) {
-            keep(~outside);
+        const Lanes sightSquared = SquaredLength(sight), toCenterSquared = SquaredLength(toCenter);
+        const Lanes spread = toCenterSquared * sightSquared - toward * toward;  // S·(the line's distance)²
+        const Lanes beyond = sightSquared - toward;
+        const Lanes wayLimit = sightSquared * waySquared;
+        const Mask shows = (toward < frontLimit) | ((spread > sightSquared * missSquared) & (sightSquared >= waySquared));
+        const Mask hides = (spread < sightSquared * hitSquared) & (toward > zero) & (toward * toward >= wayLimit) &
+                           (beyond > zero) & (beyond * beyond >= wayLimit);
+        if (lanes::Bits(shows | hides) == 0xF) {
+            keep(~outside & ~hides);
             continue;
         }
-        const Mask startInside = SquaredLength(toCenter) <= radiusSquared;
+        const Mask startInside = toCenterSquared <= radiusSquared;
         const Lanes length = Length(sight);
         const Vector4 foot = x + sight * (toward / (length * length));
         const Mask lineMisses = SquaredLength(center - foot) > radiusSquared;

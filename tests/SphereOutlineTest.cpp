@@ -294,3 +294,37 @@ TEST(SphereOutline, SameStreamAsTheLiteralOutlineAcrossEveryBoundary) {
         EXPECT_LT(withLines, 101) << sweep.name << ": the sweep never left the view";
     }
 }
+
+// Where the full occlusion test is decided by its roundings or by where its foot falls, the whole-ball
+// thresholds must leave every point to it: a camera between the occluder and the wireframe, where
+// sight lines meet the occluder only beyond the eye; and small balls far from the origin, where the
+// roundings of the foot turn the test's sine check for points behind the ball, most of all for points
+// just outside the occluder (a rotation of squared length just above 0.9 / 0.95).
+TEST(SphereOutline, SameStreamAsTheLiteralOutlineWhereRoundingOrTheFootDecides) {
+    constexpr float kBig = 4000;  // points 0.95·4000 out, the occluder 0.9·4000: a band 200 deep
+    auto far = [](float along) { return Vector{10 * std::exp(std::log(3e3f) + along * std::log(20.0f)), 0, 0}; };
+    // The camera at the origin looking along +X, or 8 radii before a small ball.
+    struct { const char* name; float fov, radius, turnSquared; Vector (*center)(float along); } sweeps[] = {
+        {"inside the band, looking out", 170, kBig, 1,
+         [](float along) { return Vector{-kBig * (0.901f + 0.048f * along), 0, 0}; }},
+        {"inside the band, looking along it", 170, kBig, 1,
+         [](float along) { return Vector{0, -kBig * (0.901f + 0.048f * along), 30}; }},
+        {"small and far, seen from 8 radii", 90, 10, 1, far},
+        {"small and far, points at the occluder's edge", 90, 10, 0.9474f, far},
+    };
+    for (auto& sweep : sweeps) {
+        int withLines = 0;
+        for (int step = 0; step <= 100; ++step) {
+            const Vector center = sweep.center(static_cast<float>(step) / 100);
+            const Quat unit = RotatorToQuat({300, -900, 77});
+            const float by = std::sqrt(sweep.turnSquared);
+            Scene scene{{{0, 0, 0}, {0, 0, 0}, sweep.fov}, {1920, 1080},
+                        {center, {unit.x * by, unit.y * by, unit.z * by, unit.w * by}, sweep.radius}};
+            if (sweep.radius < 100) scene.camera.location = center - Vector{8 * sweep.radius, 0.5f, -0.25f};
+            const BothWays both = DrawBothWays(scene);
+            ASSERT_TRUE(SameHostCalls(both)) << sweep.name << " step " << step;
+            withLines += !both.fast.drawn.empty();
+        }
+        EXPECT_GT(withLines, 25) << sweep.name;
+    }
+}
