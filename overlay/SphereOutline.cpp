@@ -15,7 +15,6 @@ using lanes::Mask;
 using lanes::Splat;
 using lanes::Vector4;
 
-constexpr int kGroups = kOutlinePoints / 4;
 static_assert(kPointsPerMeridian % 4 == 0, "a group of four never spans two meridians");
 
 // The turns about Z (one per meridian) and about X (one per point) never change; work them out once.
@@ -77,16 +76,6 @@ Mask ClearlyOnLine(const Vector4& x, const Vector4& sight, const Vector4& fromFo
     return (way >= Splat(1e-3f) * Biggest(x)) & (way >= low) & (way <= high) & (look >= low) & (look <= high);
 }
 
-// Any four neighbouring points as one group (point n is in group n / 4).
-Vector4 Group(const SeenOutline& points, int g) {
-    return {lanes::Load(points.x + 4 * g), lanes::Load(points.y + 4 * g), lanes::Load(points.z + 4 * g)};
-}
-void SetGroup(SeenOutline& points, int g, const Vector4& v) {
-    lanes::Store(points.x + 4 * g, v.x);
-    lanes::Store(points.y + 4 * g, v.y);
-    lanes::Store(points.z + 4 * g, v.z);
-}
-
 // RotateVector by a meridian's turn q = (0, 0, s, c) without the terms that multiply by its zero x
 // and y. Those terms are ±0 for finite v, and adding ±0 changes a sum only when the sum is zero,
 // and then only in its sign; what follows (sums and products, the ball's turn, no division) keeps
@@ -110,7 +99,9 @@ bool TamePoints(const Sphere& sphere) {
            within(c.x, 1e30f) && within(c.y, 1e30f) && within(c.z, 1e30f) && c.x != 0 && c.y != 0 && c.z != 0;
 }
 
-void MakePoints(const Sphere& sphere, SeenOutline& out) {
+// Every outline point, four neighbours at a time: each(m, quarter, points) gets points 4·quarter …
+// 4·quarter + 3 of meridian m, meridian by meridian.
+template <class Each> void MakePoints(const Sphere& sphere, Each each) {
     const Turns& turns = TurnTable();
     // The first turn depends only on the point's place in its meridian: sixteen of them serve all.
     const Vector base{0, 0, sphere.radius * 0.95f};
@@ -125,7 +116,7 @@ void MakePoints(const Sphere& sphere, SeenOutline& out) {
         for (int g = 0; g < kPointsPerMeridian / 4; ++g) {
             const Vector4 first{lanes::Load(firstX + 4 * g), lanes::Load(firstY + 4 * g), lanes::Load(firstZ + 4 * g)};
             const Vector4 onMeridian = tame ? TurnAboutZ(first, turns.meridian[i]) : RotateVector(first, turns.meridian[i]);
-            SetGroup(out, i * (kPointsPerMeridian / 4) + g, RotateVector(onMeridian, sphere.rotation) + center);
+            each(i, g, RotateVector(onMeridian, sphere.rotation) + center);
         }
 }
 
@@ -230,12 +221,11 @@ Settling SettleOcclusion(const Sphere& sphere, float occluderRadius, Vector view
     return settle;
 }
 
-// Visibility of every point: inside the frustum (Frustum::ContainsPoint with radius 0) and not behind
-// the occluder (SegmentHitsSphere from the point to the camera), with what does not change within
-// the call (the planes' unit normals) taken once. visible[m] holds meridian m's points, bit j for
-// point j. False when no point shows.
-bool WorkOutVisibility(const SeenOutline& points, const Frustum& frustum, const Sphere& sphere,
-                       const Sphere& occluder, Vector viewPoint, unsigned visible[kMeridians]) {
+// The test of a point's visibility, for four points at once: inside the frustum
+// (Frustum::ContainsPoint with radius 0) and not behind the occluder (SegmentHitsSphere from the point
+// to the camera), with what does not change within the call (the planes' unit normals) taken once.
+// It answers with bit n set where lane n shows.
+auto VisibilityTest(const Frustum& frustum, const Sphere& sphere, const Sphere& occluder, Vector viewPoint) {
     Vector4 unit[6];
     Lanes d[6];
     // Only the planes that some point may fail are tested point by point, and only the points that
@@ -256,32 +246,23 @@ bool WorkOutVisibility(const SeenOutline& points, const Frustum& frustum, const 
     const Lanes frontLimit = Splat(settling.frontLimit), missSquared = Splat(settling.missSquared),
                 hitSquared = Splat(settling.hitSquared), waySquared = Splat(settling.waySquared);
 
-    for (int g = 0; g < kGroups; ++g) {
-        const Vector4 x = Group(points, g);
-        Mask outside = lanes::None();
-        // The literal adds the zero radius too; that only turns −0 into +0, which compare alike.
-        for (int p = 0; p < planesAcross; ++p) outside = outside | (Dot(unit[p], x) + d[p] <= zero);
-
-        const int perMeridian = kPointsPerMeridian / 4;
-        if (g % perMeridian == 0) visible[g / perMeridian] = 0;
-        auto keep = [&](Mask shown) {
-            visible[g / perMeridian] |= static_cast<unsigned>(lanes::Bits(shown)) << (g % perMeridian * 4);
-        };
-
+    // Whether the occluder hides each point: settled by the ball's thresholds where they can, else
+    // the full test as the literal rounds it.
+    auto hidden = [=](const Vector4& x) {
         const Vector4 toCenter = center - x;
         const Vector4 sight = eye - x;
         const Lanes toward = Dot(sight, toCenter);
+        const Mask front = toward < frontLimit;
+        if (lanes::Bits(front) == 0xF) return lanes::None();
         const Lanes sightSquared = SquaredLength(sight), toCenterSquared = SquaredLength(toCenter);
         const Lanes spread = toCenterSquared * sightSquared - toward * toward;  // S·(the line's distance)²
         const Lanes beyond = sightSquared - toward;
         const Lanes wayLimit = sightSquared * waySquared;
-        const Mask shows = (toward < frontLimit) | ((spread > sightSquared * missSquared) & (sightSquared >= waySquared));
+        const Mask shows = front | ((spread > sightSquared * missSquared) & (sightSquared >= waySquared));
         const Mask hides = (spread < sightSquared * hitSquared) & (toward > zero) & (toward * toward >= wayLimit) &
                            (beyond > zero) & (beyond * beyond >= wayLimit);
-        if (lanes::Bits(shows | hides) == 0xF) {
-            keep(~outside & ~hides);
-            continue;
-        }
+        if (lanes::Bits(shows | hides) == 0xF) return hides;
+
         const Mask startInside = toCenterSquared <= radiusSquared;
         const Lanes length = Length(sight);
         const Vector4 foot = x + sight * (toward / (length * length));
@@ -295,12 +276,15 @@ bool WorkOutVisibility(const SeenOutline& points, const Frustum& frustum, const 
             const Vector4 along = sight / length;
             offLine = SquaredLength(Cross(along, toStart)) > collinear;
         }
-        const Mask hidden = startInside | (mayHide & ~offLine);
-        keep(~outside & ~hidden);
-    }
-    unsigned any = 0;
-    for (int m = 0; m < kMeridians; ++m) any |= visible[m];
-    return any != 0;
+        return startInside | (mayHide & ~offLine);
+    };
+
+    return [=](const Vector4& x) {
+        Mask outside = lanes::None();
+        // The literal adds the zero radius too; that only turns −0 into +0, which compare alike.
+        for (int p = 0; p < planesAcross; ++p) outside = outside | (Dot(unit[p], x) + d[p] <= zero);
+        return static_cast<unsigned>(lanes::Bits(~outside & ~hidden(x)));
+    };
 }
 
 }  // namespace
@@ -316,8 +300,18 @@ bool SeeOutline(const Sphere& sphere, const Frustum& frustum, Vector viewPoint, 
     const Sphere occluder{sphere.center, sphere.rotation, sphere.radius * 0.9f};
     // Every sight line starts inside the occluder: nothing can show.
     if (Length(occluder.center - viewPoint) <= occluder.radius) return false;
-    MakePoints(sphere, seen);
-    return WorkOutVisibility(seen, frustum, sphere, occluder, viewPoint, seen.visible);
+    const auto shown = VisibilityTest(frustum, sphere, occluder, viewPoint);
+    unsigned any = 0;
+    MakePoints(sphere, [&](int meridian, int quarter, const lanes::Vector4& points) {
+        const unsigned bits = shown(points) << (4 * quarter);
+        seen.visible[meridian] = quarter == 0 ? bits : seen.visible[meridian] | bits;
+        any |= bits;
+        const int first = meridian * kPointsPerMeridian + 4 * quarter;
+        lanes::Store(seen.x + first, points.x);
+        lanes::Store(seen.y + first, points.y);
+        lanes::Store(seen.z + first, points.z);
+    });
+    return any != 0;
 }
 
 void DrawSphereOutline(Sphere sphere, CanvasWrapper canvas, const Frustum& frustum, Vector viewPoint) {
