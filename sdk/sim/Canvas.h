@@ -39,20 +39,19 @@ private:
     double halfWidth_, halfHeight_, focal_;
 };
 
-// A double beyond float's range becomes an infinity of its sign instead of an undefined conversion.
-inline float ToFloat(double value) {
+// A double beyond float's range becomes an infinity of its sign, so that converting it to float is
+// defined and gives that infinity.
+inline double WithinFloat(double value) {
     constexpr double kMost = 3.4028234663852886e38;  // the largest float
     if (std::fabs(value) > kMost) return value > 0 ? INFINITY : -INFINITY;
-    return static_cast<float>(value);
+    return value;
 }
 
-// A canvas position from its double coordinates, as ToFloat makes each. On the usual path, both
-// within float's range, one conversion of the pair rounds each as its own conversion would.
+// A canvas position from its double coordinates: both converted at once, each rounding as its own
+// conversion would.
 inline Vector2F ToFloats(double x, double y) {
-    constexpr double kMost = 3.4028234663852886e38;
-    if (std::fabs(x) > kMost || std::fabs(y) > kMost) return {ToFloat(x), ToFloat(y)};
     alignas(16) float pair[4];
-    _mm_store_ps(pair, _mm_cvtpd_ps(_mm_unpacklo_pd(_mm_set_sd(x), _mm_set_sd(y))));
+    _mm_store_ps(pair, _mm_cvtpd_ps(_mm_unpacklo_pd(_mm_set_sd(WithinFloat(x)), _mm_set_sd(WithinFloat(y)))));
     return {pair[0], pair[1]};
 }
 
