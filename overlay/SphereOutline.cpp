@@ -17,9 +17,11 @@ using lanes::Vector4;
 
 static_assert(kPointsPerMeridian % 4 == 0, "a group of four never spans two meridians");
 
-// The turns about Z (one per meridian) and about X (one per point) never change; work them out once.
+// The turns about Z (one per meridian) and about X (one per point) never change; work them out once,
+// the meridians' also in lanes.
 struct Turns {
     Quat meridian[kMeridians];
+    lanes::QuatLanes meridianLanes[kMeridians];
     Quat point[kPointsPerMeridian];
 };
 
@@ -29,6 +31,7 @@ const Turns& TurnTable() {
         for (int i = 0; i < kMeridians; ++i) {
             const float a = static_cast<float>(i) * 6.283185f / 30 * 0.5f;
             t.meridian[i] = {0, 0, std::sin(a), std::cos(a)};
+            t.meridianLanes[i] = lanes::Splat(t.meridian[i]);
         }
         for (int j = 0; j < kPointsPerMeridian; ++j) {
             const float b = static_cast<float>(j) * 3.1415925f / 15 * 0.5f;
@@ -81,8 +84,8 @@ Mask ClearlyOnLine(const Vector4& x, const Vector4& sight, const Vector4& fromFo
 // and then only in its sign; what follows (sums and products, the ball's turn, no division) keeps
 // such a difference a matter of a zero's sign. Adding a centre with no zero component then gives
 // every point exactly the bits of the full turn: MakePoints takes this path only then.
-Vector4 TurnAboutZ(const Vector4& v, Quat q) {
-    const Lanes s = Splat(q.z), c = Splat(q.w);
+Vector4 TurnAboutZ(const Vector4& v, const lanes::QuatLanes& q) {
+    const Lanes s = q.z, c = q.w;
     const Lanes tx = v.x * c - v.y * s;
     const Lanes ty = v.y * c + v.x * s;
     const Lanes tz = v.z * c;
@@ -111,12 +114,14 @@ template <class Each> void MakePoints(const Sphere& sphere, Each each) {
         firstX[j] = v.x, firstY[j] = v.y, firstZ[j] = v.z;
     }
     const Vector4 center = Splat(sphere.center);
+    const lanes::QuatLanes ball = lanes::Splat(sphere.rotation);
     const bool tame = TamePoints(sphere);
     for (int i = 0; i < kMeridians; ++i)
         for (int g = 0; g < kPointsPerMeridian / 4; ++g) {
             const Vector4 first{lanes::Load(firstX + 4 * g), lanes::Load(firstY + 4 * g), lanes::Load(firstZ + 4 * g)};
-            const Vector4 onMeridian = tame ? TurnAboutZ(first, turns.meridian[i]) : RotateVector(first, turns.meridian[i]);
-            each(i, g, RotateVector(onMeridian, sphere.rotation) + center);
+            const lanes::QuatLanes& meridian = turns.meridianLanes[i];
+            const Vector4 onMeridian = tame ? TurnAboutZ(first, meridian) : RotateVector(first, meridian);
+            each(i, g, RotateVector(onMeridian, ball) + center);
         }
 }
 
