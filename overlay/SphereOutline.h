@@ -61,18 +61,27 @@ template <class Canvas> void DrawSeenLines(const SeenOutline& seen, Canvas& canv
         const unsigned acrossToNext = seen.visible[k] & seen.visible[next] & kSteps & ~1u;
         const unsigned startsKnown = fromPrevious | alongMeridian << 1;
         const unsigned acrossKnown = next == 0 ? firstMeridianKnown : 0;
+        // Inside the visible patch a step usually draws both its lines and projects only the next
+        // meridian's point: one test settles such a step.
+        const unsigned usual = alongMeridian & acrossToNext & ~acrossKnown & startsKnown & fromPrevious >> 1;
+        const int toNext = (next - k) * kPointsPerMeridian;
         for (unsigned starts = alongMeridian | acrossToNext; starts != 0; starts &= starts - 1) {
             const int l = std::countr_zero(starts);
             const int a = k * kPointsPerMeridian + l;
+            if (usual >> l & 1) {
+                draw(a, a + 1);
+                project(a + toNext);
+                draw(a, a + toNext);
+                continue;
+            }
             if (!(startsKnown >> l & 1)) project(a);
             if (alongMeridian >> l & 1) {
                 if (!(fromPrevious >> (l + 1) & 1)) project(a + 1);
                 draw(a, a + 1);
             }
             if (acrossToNext >> l & 1) {
-                const int b = next * kPointsPerMeridian + l;
-                if (!(acrossKnown >> l & 1)) project(b);
-                draw(a, b);
+                if (!(acrossKnown >> l & 1)) project(a + toNext);
+                draw(a, a + toNext);
             }
         }
         if (k == 0) firstMeridianKnown = alongMeridian | acrossToNext | alongMeridian << 1;
