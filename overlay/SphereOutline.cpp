@@ -193,12 +193,13 @@ struct Settling {
 // the line misses, and as x lies on it, |c − x| > r too: shown. Q < S·(r − 4E)² leaves it below
 // r − 2E, so the line goes through the occluder; the point is hidden if the two checks on the foot
 // hold. Both are settled by the way w = A/√S from x to P and the way v = V/√S from P to e, each at
-// least 2δ with δ = 1000·E: the rounded way back from P to x is off −D by under 17ε·(s + U) < δ/3700,
-// a sine far below 0.001 after the roundings of normalising and crossing; and t, within that much
-// over |D| of w/|D| = 1 − v/|D|, stays inside [0, 1]. The squared tests read w >= 2δ as A > 0 and
-// A² >= S·4δ², v >= 2δ as V > 0 and V² >= S·4δ², rounding far below their margin. A miss also needs
-// S >= 4δ², which keeps S and Q normal; a hit implies it. r − 4E >= r/2, s <= 1e8 and r >= 1e-2 keep
-// every value the lanes and the full test round between float's normal range's ends.
+// least W = 100·E: the rounded way back from P to x is off −D by under 10ε·w + 3ε·(s + U), a sine
+// under 1/2000 + 10ε that the roundings of normalising and crossing (some 20ε more) keep below
+// 0.001; and t, within that much over |D| of w/|D| = 1 − v/|D|, stays inside [0, 1]. The squared
+// tests read w >= W as A > 0 and A² >= S·W², v >= W as V > 0 and V² >= S·W², rounding far below
+// their margin. A miss also needs S >= W², which keeps S and Q normal; a hit implies it. r − 4E >=
+// r/2, s <= 1e8 and r >= 1e-2 keep every value the lanes and the full test round between float's
+// normal range's ends.
 Settling SettleOcclusion(const Sphere& sphere, float occluderRadius, Vector viewPoint) {
     Settling settle;
     const double reach = Reach(sphere);
@@ -209,7 +210,7 @@ Settling SettleOcclusion(const Sphere& sphere, float occluderRadius, Vector view
 
     const double r = occluderRadius;
     const double error = 64 * std::ldexp(scale + reach, -24);
-    const double way = 2 * 1000 * error;
+    const double way = 100 * error;
     if (r >= 1e-2 && scale <= 1e8 && reach <= 2 * r && 4 * error <= r / 2) {
         const auto above = [](double square) {  // the smallest float not below square
             const float f = static_cast<float>(square);
