@@ -137,8 +137,8 @@ namespace {
 Vector2F CanvasWrapper::ProjectF(Vector location) const {
     Canvas* canvas = Live<Canvas>(memory_address);
     if (!canvas) return Vector2F{};
-    // The projection first and the bookkeeping after, on paths of their own: the point need not be
-    // kept in memory for a call that rarely comes.
+    // The projection first; what the host watches of it is noted after, out of line, on a path of
+    // its own that the usual point never takes.
     const Vector2F at = canvas->projection.project(location);
     if (!(canvas->projection.depth(location) > 0) || canvas->recordProjections) [[unlikely]]
         NoteProjection(*canvas, location);
