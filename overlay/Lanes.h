@@ -24,6 +24,11 @@ struct Mask {
 inline Lanes Splat(float f) { return {_mm_set1_ps(f)}; }
 inline Lanes Load(const float* aligned) { return {_mm_load_ps(aligned)}; }
 inline void Store(float* aligned, Lanes a) { _mm_store_ps(aligned, a.v); }
+// Lane n of a and of b to out[2n] and out[2n + 1].
+inline void StorePairs(float* aligned, Lanes a, Lanes b) {
+    _mm_store_ps(aligned, _mm_unpacklo_ps(a.v, b.v));
+    _mm_store_ps(aligned + 4, _mm_unpackhi_ps(a.v, b.v));
+}
 
 inline Lanes operator+(Lanes a, Lanes b) { return {_mm_add_ps(a.v, b.v)}; }
 inline Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_ps(a.v, b.v)}; }

@@ -313,8 +313,7 @@ bool SeeOutline(const Sphere& sphere, const Frustum& frustum, Vector viewPoint, 
         seen.visible[meridian] = quarter == 0 ? bits : seen.visible[meridian] | bits;
         any |= bits;
         const int first = meridian * kPointsPerMeridian + 4 * quarter;
-        lanes::Store(seen.x + first, points.x);
-        lanes::Store(seen.y + first, points.y);
+        lanes::StorePairs(seen.xy[first], points.x, points.y);
         lanes::Store(seen.z + first, points.z);
     });
     return any != 0;

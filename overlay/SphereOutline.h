@@ -22,15 +22,14 @@ inline constexpr int kOutlinePoints = kMeridians * kPointsPerMeridian;
 
 Vector OutlinePoint(const Sphere& sphere, int meridian, int point);  // point[meridian][point] above
 
-// One call's points, meridian by meridian (point n is point[n / 16][n % 16]), one array per
-// component, and which of them show.
+// One call's points, meridian by meridian (point n is point[n / 16][n % 16]), each point's x and y
+// side by side as a projection takes them, and which of them show.
 struct SeenOutline {
-    alignas(16) float x[kOutlinePoints];
-    alignas(16) float y[kOutlinePoints];
+    alignas(16) float xy[kOutlinePoints][2];
     alignas(16) float z[kOutlinePoints];
     unsigned visible[kMeridians];  // bit j of visible[m]: point j of meridian m shows
 
-    Vector at(int n) const { return {x[n], y[n], z[n]}; }
+    Vector at(int n) const { return {xy[n][0], xy[n][1], z[n]}; }
 };
 
 // Works out every point and whether it shows; false when none does.
@@ -48,7 +47,11 @@ template <class Canvas> void DrawSeenLines(const SeenOutline& seen, Canvas& canv
     struct Position {
         float x, y;
     } at[kOutlinePoints];
-    auto project = [&](int n) { at[n] = std::bit_cast<Position>(canvas.ProjectF(seen.at(n))); };
+    auto project = [&](int n) {
+        const Vector2F position = canvas.ProjectF(seen.at(n));
+        at[n] = std::bit_cast<Position>(position);
+        return position;
+    };
     auto draw = [&](int a, int b) { canvas.DrawLine(std::bit_cast<Vector2F>(at[a]), std::bit_cast<Vector2F>(at[b])); };
     // Bit l of alongMeridian: points l and l + 1 of meridian k both show; of acrossToNext: point l
     // shows on meridian k and on the next (the poles, l = 0 and l = 15, start no latitude step).
@@ -70,8 +73,8 @@ template <class Canvas> void DrawSeenLines(const SeenOutline& seen, Canvas& canv
             const int a = k * kPointsPerMeridian + l;
             if (usual >> l & 1) {
                 draw(a, a + 1);
-                project(a + toNext);
-                draw(a, a + toNext);
+                const Vector2F across = project(a + toNext);
+                canvas.DrawLine(std::bit_cast<Vector2F>(at[a]), across);
                 continue;
             }
             if (!(startsKnown >> l & 1)) project(a);
