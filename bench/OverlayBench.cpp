@@ -13,10 +13,12 @@
 #include "sim/Game.h"
 #include "tests/support/DirectKorvane.h"
 #include "tests/support/LiteralSphereOutline.h"
+#include "tests/support/NullCanvas.h"
 #include "tests/support/SimulatedMatch.h"
 
 namespace {
 
+using testing_support::NullCanvas;
 using travenor::sim::Canvas;
 
 const travenor::sim::CameraView kCamera{{0, -3000, 300}, {-1200, 16384, 0}, 110};
@@ -27,6 +29,11 @@ constexpr LinearColor kColours[2] = {{0, 0, 255, 255}, {255, 165, 0, 255}};
 
 using Draw = void (*)(overlay::Sphere, CanvasWrapper, const overlay::Frustum&, Vector);
 
+overlay::Frustum SceneFrustum(CanvasWrapper canvas) {
+    return overlay::BuildFrustum(canvas, overlay::RotatorToQuat(kCamera.rotation), kCamera.location, kCamera.fov,
+                                 50.0f, 20000.0f);
+}
+
 // A frame's outline work as RenderOverlay does it: one frustum, then colour and outline per ball.
 template <Draw draw> void OutlineFrame(benchmark::State& state) {
     Canvas canvas({1920, 1080}, kCamera);
@@ -34,8 +41,7 @@ template <Draw draw> void OutlineFrame(benchmark::State& state) {
     canvas.calls.reserve(4096);
     for (auto _ : state) {
         canvas.calls.clear();
-        auto frustum = overlay::BuildFrustum(wrapper, overlay::RotatorToQuat(kCamera.rotation), kCamera.location,
-                                             kCamera.fov, 50.0f, 20000.0f);
+        auto frustum = SceneFrustum(wrapper);
         for (int i = 0; i < 2; ++i) {
             wrapper.SetColor(kColours[i]);
             draw(kBalls[i], wrapper, frustum, kCamera.location);
@@ -46,6 +52,25 @@ template <Draw draw> void OutlineFrame(benchmark::State& state) {
 }
 BENCHMARK(OutlineFrame<overlay::DrawSphereOutline>)->Name("OutlineFrame/fast");
 BENCHMARK(OutlineFrame<LiteralDrawSphereOutline>)->Name("OutlineFrame/literal");
+
+using NullDraw = void (*)(const overlay::Sphere&, NullCanvas&, const overlay::Frustum&, Vector);
+
+// The same frame with the lines going to a canvas that costs next to nothing: what is left is the
+// outline's own arithmetic. The frustum is the host canvas's, as above.
+template <NullDraw draw> void OutlineFrameOnNullCanvas(benchmark::State& state) {
+    Canvas canvas({1920, 1080}, kCamera);
+    CanvasWrapper wrapper(canvas.address());
+    NullCanvas null;
+    for (auto _ : state) {
+        null.lines = 0;
+        auto frustum = SceneFrustum(wrapper);
+        for (int i = 0; i < 2; ++i) draw(kBalls[i], null, frustum, kCamera.location);
+        benchmark::DoNotOptimize(null.latest);
+    }
+    state.counters["lines"] = null.lines;
+}
+BENCHMARK(OutlineFrameOnNullCanvas<overlay::DrawSphereOutlineOn<NullCanvas>>)->Name("OutlineFrame/fast/nullcanvas");
+BENCHMARK(OutlineFrameOnNullCanvas<LiteralDrawSphereOutlineOn<NullCanvas>>)->Name("OutlineFrame/literal/nullcanvas");
 
 // RenderOverlay's frame with the literal outline in place of the fast one: the same host queries in
 // the same order, so both frames pay the same host.

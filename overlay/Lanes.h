@@ -24,6 +24,11 @@ struct Mask {
 inline Lanes Splat(float f) { return {_mm_set1_ps(f)}; }
 inline Lanes Load(const float* aligned) { return {_mm_load_ps(aligned)}; }
 inline void Store(float* aligned, Lanes a) { _mm_store_ps(aligned, a.v); }
+// Lane n of a and of b to out[2n] and out[2n + 1].
+inline void StorePairs(float* aligned, Lanes a, Lanes b) {
+    _mm_store_ps(aligned, _mm_unpacklo_ps(a.v, b.v));
+    _mm_store_ps(aligned + 4, _mm_unpackhi_ps(a.v, b.v));
+}
 
 inline Lanes operator+(Lanes a, Lanes b) { return {_mm_add_ps(a.v, b.v)}; }
 inline Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_ps(a.v, b.v)}; }
@@ -59,9 +64,16 @@ inline Vector4 Cross(const Vector4& a, const Vector4& b) {
 }
 inline Lanes Length(const Vector4& v) { return Sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
+// A rotation's four components, each in all four lanes.
+struct QuatLanes {
+    Lanes x, y, z, w;
+};
+
+inline QuatLanes Splat(Quat q) { return {Splat(q.x), Splat(q.y), Splat(q.z), Splat(q.w)}; }
+
 // overlay::RotateVector, term for term.
-inline Vector4 RotateVector(const Vector4& v, Quat q) {
-    const Lanes qx = Splat(q.x), qy = Splat(q.y), qz = Splat(q.z), qw = Splat(q.w);
+inline Vector4 RotateVector(const Vector4& v, const QuatLanes& q) {
+    const Lanes qx = q.x, qy = q.y, qz = q.z, qw = q.w;
     const Lanes tx = v.x * qw + v.z * qy - v.y * qz;
     const Lanes ty = v.y * qw - v.z * qx + v.x * qz;
     const Lanes tz = v.z * qw + v.y * qx - v.x * qy;
@@ -69,5 +81,6 @@ inline Vector4 RotateVector(const Vector4& v, Quat q) {
     return {-tw * qx + tx * qw - ty * qz + tz * qy, -tw * qy + tx * qz + ty * qw - tz * qx,
             -tw * qz - tx * qy + ty * qx + tz * qw};
 }
+inline Vector4 RotateVector(const Vector4& v, Quat q) { return RotateVector(v, Splat(q)); }
 
 }  // namespace overlay::lanes

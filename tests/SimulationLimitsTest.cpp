@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "sim/Game.h"
@@ -85,6 +86,37 @@ TEST_F(Simulation, ProjectionOfFarPointsIsInfiniteNotUndefined) {
     travenor::sim::Canvas canvas({1920, 1080}, {{0, 0, 0}, {}, 90});
     const Vector2F far = CanvasWrapper(canvas.address()).ProjectF({1e-3f, kHuge, 0});
     EXPECT_TRUE(std::isinf(far.x));
+}
+
+// A line keeps its ends bit for bit, and one whose coordinates are not all finite is counted once,
+// whichever coordinate it is and whether or not the frame's list had to grow for it.
+TEST_F(Simulation, DrawnLinesKeepTheirEndsAndNonFiniteOnesAreCounted) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float spoilers[] = {NAN, -NAN, kInf, -kInf};
+    const Vector2F finite[] = {{kHuge, -kHuge}, {-0.0f, std::numeric_limits<float>::denorm_min()}};
+    for (bool roomMade : {false, true}) {
+        travenor::sim::Canvas canvas({1920, 1080}, {{0, 0, 0}, {}, 90});
+        if (roomMade) canvas.calls.reserve(64);
+        CanvasWrapper wrapper(canvas.address());
+        auto draws = [&](Vector2F start, Vector2F end) {
+            if (!roomMade) canvas.calls.shrink_to_fit();  // full: this line makes it grow
+            const long before = game().observed.nonFiniteLines;
+            wrapper.DrawLine(start, end);
+            const auto& call = canvas.calls.back();
+            EXPECT_EQ(call.type, travenor::sim::DrawCall::Type::DrawLine);
+            EXPECT_EQ(std::memcmp(&call.start, &start, sizeof start), 0);
+            EXPECT_EQ(std::memcmp(&call.end, &end, sizeof end), 0);
+            return game().observed.nonFiniteLines - before;
+        };
+        EXPECT_EQ(draws(finite[0], finite[1]), 0) << roomMade;
+        for (float spoiler : spoilers)
+            for (int coordinate = 0; coordinate < 4; ++coordinate) {
+                float values[4] = {1, 2, 3, 4};
+                values[coordinate] = spoiler;
+                EXPECT_EQ(draws({values[0], values[1]}, {values[2], values[3]}), 1)
+                    << spoiler << " as coordinate " << coordinate << (roomMade ? ", room made" : ", list growing");
+            }
+    }
 }
 
 // The host counts what a plugin should never do, for the validator to read.

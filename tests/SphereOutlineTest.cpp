@@ -2,8 +2,10 @@
 // calls of the literal one.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -47,11 +49,43 @@ HostCalls Record(const Scene& scene, Draw draw) {
 
 std::vector<DrawCall> Outline(const Scene& scene, Draw draw) { return Record(scene, draw).drawn; }
 
-bool SameBits(const std::vector<Vector>& a, const std::vector<Vector>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(Vector)) != 0) return false;
-    return true;
+// Bit for bit, except that any two not-a-numbers are alike: IEEE 754 leaves a not-a-number result's
+// sign and payload open, and even two compilations of the literal outline give different ones.
+bool Same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
+bool Same(Vector2F a, Vector2F b) { return Same(a.x, b.x) && Same(a.y, b.y); }
+bool Same(Vector a, Vector b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
+bool Same(const DrawCall& a, const DrawCall& b) {
+    if (a.type != b.type) return false;
+    if (a.type == DrawCall::Type::SetColor) return a == b;
+    return Same(a.start, b.start) && Same(a.end, b.end);
+}
+template <class T> bool Same(const std::vector<T>& a, const std::vector<T>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const T& x, const T& y) { return Same(x, y); });
+}
+
+// One scene drawn both ways, and the points the literal outline's lines need, once each, in the
+// order of first need.
+struct BothWays {
+    HostCalls fast, literal;
+    std::vector<Vector> firstNeeds;
+};
+
+BothWays DrawBothWays(const Scene& scene) {
+    Canvas canvas(scene.size, scene.camera);
+    return {Record(scene, DrawSphereOutline), Record(scene, LiteralDrawSphereOutline),
+            LiteralFirstProjections(scene.ball, ViewOf(scene, CanvasWrapper(canvas.address())), scene.camera.location)};
+}
+
+// The same lines and colours as the literal outline, bit for bit, with each point projected only the
+// first time a drawn line needs it (a line's start before its end).
+testing::AssertionResult SameHostCalls(const BothWays& both) {
+    if (!Same(both.fast.drawn, both.literal.drawn))
+        return testing::AssertionFailure() << "drawn streams differ: " << both.fast.drawn.size() << " calls against the literal's "
+                                           << both.literal.drawn.size();
+    if (!Same(both.fast.projected, both.firstNeeds))
+        return testing::AssertionFailure() << both.fast.projected.size() << " projections for " << both.firstNeeds.size()
+                                           << " points, or not their bits";
+    return testing::AssertionSuccess();
 }
 
 // Looking along +Y from (0, -3000, 300), slightly down.
@@ -116,8 +150,6 @@ TEST(SphereOutline, BallAcrossTheEdgeLosesWholeLines) {
         }
 }
 
-// The same lines and colours as the literal outline, bit for bit, with each point projected only the
-// first time a drawn line needs it (a line's start before its end).
 TEST(SphereOutline, SameStreamAsTheLiteralOutlineOneProjectionPerPointOverRandomScenes) {
     std::mt19937 random(20261215);
     auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
@@ -135,16 +167,10 @@ TEST(SphereOutline, SameStreamAsTheLiteralOutlineOneProjectionPerPointOverRandom
                                    : scene.camera.location + forward * uniform(150, 6000) +
                                          Vector{uniform(-400, 400), uniform(-400, 400), uniform(-400, 400)};
         scene.ball = {center, RotatorToQuat({turn(), turn(), turn()}), uniform(40, 250)};
-        HostCalls fast = Record(scene, DrawSphereOutline);
-        HostCalls literal = Record(scene, LiteralDrawSphereOutline);
-        ASSERT_EQ(fast.drawn, literal.drawn) << "scene " << n;
-        Canvas canvas(scene.size, scene.camera);
-        const auto firstNeeds = LiteralFirstProjections(scene.ball, ViewOf(scene, CanvasWrapper(canvas.address())),
-                                                        scene.camera.location);
-        ASSERT_TRUE(SameBits(fast.projected, firstNeeds)) << "scene " << n << ": " << fast.projected.size()
-                                                          << " projections for " << firstNeeds.size() << " points";
-        scenesWithLines += !fast.drawn.empty();
-        sharedEnds += literal.projected.size() > firstNeeds.size();
+        const BothWays both = DrawBothWays(scene);
+        ASSERT_TRUE(SameHostCalls(both)) << "scene " << n;
+        scenesWithLines += !both.fast.drawn.empty();
+        sharedEnds += both.literal.projected.size() > both.firstNeeds.size();
     }
     EXPECT_GT(scenesWithLines, 200);
     EXPECT_GT(sharedEnds, 200);  // most scenes really reuse points between lines
@@ -173,14 +199,9 @@ TEST(SphereOutline, SameStreamAsTheLiteralOutlineInExtremeScenes) {
                                          : scene.camera.location + forward * (radius * magnitude(0.5f, 200.0f)) +
                                                anywhere(radius * uniform(0, 3));
         scene.ball = {center, RotatorToQuat({turn(), turn(), turn()}), radius};
-        HostCalls fast = Record(scene, DrawSphereOutline);
-        HostCalls literal = Record(scene, LiteralDrawSphereOutline);
-        ASSERT_EQ(fast.drawn, literal.drawn) << "scene " << n;
-        Canvas canvas(scene.size, scene.camera);
-        ASSERT_TRUE(SameBits(fast.projected, LiteralFirstProjections(scene.ball, ViewOf(scene, CanvasWrapper(canvas.address())),
-                                                                     scene.camera.location)))
-            << "scene " << n;
-        scenesWithLines += !fast.drawn.empty();
+        const BothWays both = DrawBothWays(scene);
+        ASSERT_TRUE(SameHostCalls(both)) << "scene " << n;
+        scenesWithLines += !both.fast.drawn.empty();
     }
     EXPECT_GT(scenesWithLines, 50);
 
@@ -192,14 +213,55 @@ TEST(SphereOutline, SameStreamAsTheLiteralOutlineInExtremeScenes) {
     for (Quat turn : turns)
         for (Vector center : centres) {
             Scene scene{{{-1000, 0, 0}, {0, 0, 0}, 90}, {1920, 1080}, {center, turn, 92.75f}};
-            HostCalls fast = Record(scene, DrawSphereOutline);
-            ASSERT_FALSE(fast.drawn.empty());
-            EXPECT_EQ(fast.drawn, Record(scene, LiteralDrawSphereOutline).drawn);
-            Canvas canvas(scene.size, scene.camera);
-            EXPECT_TRUE(SameBits(fast.projected, LiteralFirstProjections(
-                                                     scene.ball, ViewOf(scene, CanvasWrapper(canvas.address())),
-                                                     scene.camera.location)))
-                << "turn (" << turn.x << ", " << turn.y << ", " << turn.z << ", " << turn.w << ")";
+            const BothWays both = DrawBothWays(scene);
+            ASSERT_FALSE(both.fast.drawn.empty());
+            EXPECT_TRUE(SameHostCalls(both)) << "turn (" << turn.x << ", " << turn.y << ", " << turn.z << ", " << turn.w << ")";
+        }
+}
+
+// Nothing in the outline's contract asks for a rotation of unit length. A rotation q scales every
+// point's offset from the centre by |q|², so below |q|² = 0.9 / 0.95 the whole wireframe lies inside
+// the occluder and nothing shows; far above 1 the wireframe outgrows the ball. A not-a-number or an
+// infinity in the rotation spoils the points it reaches. Whatever the rotation, the host must see
+// exactly what the literal outline shows it.
+TEST(SphereOutline, SameStreamAsTheLiteralOutlineWhateverTheRotation) {
+    std::mt19937 random(7340912);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    auto turn = [&] { return std::uniform_int_distribution<int>(-40000, 40000)(random); };
+    // Balls a few hundred to a few thousand units ahead of a camera somewhere on the pitch.
+    auto sceneWith = [&](Quat rotation) {
+        Scene scene;
+        scene.camera = {{uniform(-4000, 4000), uniform(-5000, 5000), uniform(20, 2000)}, {turn(), turn(), turn()},
+                        uniform(50, 130)};
+        const Vector forward = RotateVector({1, 0, 0}, RotatorToQuat(scene.camera.rotation));
+        scene.ball = {scene.camera.location + forward * uniform(150, 4000) +
+                          Vector{uniform(-200, 200), uniform(-200, 200), uniform(-200, 200)},
+                      rotation, uniform(40, 250)};
+        return scene;
+    };
+    auto scaled = [](Quat q, float by) { return Quat{q.x * by, q.y * by, q.z * by, q.w * by}; };
+
+    const float squaredLengths[] = {0,     1e-6f,  0.25f, 0.9f,  0.94f, 0.947f, 0.948f, 0.96f,
+                                    0.99f, 0.999f, 1.01f, 1.05f, 2,     9,      1e4f,   1e12f};
+    int withLines = 0;
+    for (float squared : squaredLengths)
+        for (int n = 0; n < 40; ++n) {
+            const Scene scene = sceneWith(scaled(RotatorToQuat({turn(), turn(), turn()}), std::sqrt(squared)));
+            const BothWays both = DrawBothWays(scene);
+            ASSERT_TRUE(SameHostCalls(both)) << "|q|² " << squared << ", scene " << n;
+            withLines += !both.fast.drawn.empty();
+        }
+    EXPECT_GT(withLines, 200);
+
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    const Quat spoiled[] = {{kNan, 0, 0, 1},  {0, 0, 0, kNan},     {kNan, kNan, kNan, kNan}, {0.6f, kNan, 0, 0.8f},
+                            {kInf, 0, 0, 1},  {0, 0, -kInf, 1},    {0, 0, 0, kInf},          {kInf, kInf, kInf, kInf},
+                            {0.6f, 0, 0, -kInf}, {kInf, kNan, 0, 1}};
+    for (Quat rotation : spoiled)
+        for (int n = 0; n < 5; ++n) {
+            const BothWays both = DrawBothWays(sceneWith(rotation));
+            ASSERT_TRUE(SameHostCalls(both)) << "rotation (" << rotation.x << ", " << rotation.y << ", " << rotation.z
+                                             << ", " << rotation.w << "), scene " << n;
         }
 }
 
@@ -224,16 +286,45 @@ TEST(SphereOutline, SameStreamAsTheLiteralOutlineAcrossEveryBoundary) {
             const Vector center = sweep.from + (sweep.to - sweep.from) * (static_cast<float>(step) / 100);
             Scene scene{{{0, 0, 0}, {0, 0, 0}, 90}, {1920, 1080}, {center, RotatorToQuat({300, -900, 77}), sweep.radius}};
             if (sweep.name == std::string("far from the origin")) scene.camera.location = {100000, 299500, 9000};
-            HostCalls fast = Record(scene, DrawSphereOutline);
-            HostCalls literal = Record(scene, LiteralDrawSphereOutline);
-            ASSERT_EQ(fast.drawn, literal.drawn) << sweep.name << " step " << step;
-            Canvas canvas(scene.size, scene.camera);
-            ASSERT_TRUE(SameBits(fast.projected, LiteralFirstProjections(scene.ball, ViewOf(scene, CanvasWrapper(canvas.address())),
-                                                                         scene.camera.location)))
-                << sweep.name << " step " << step;
-            withLines += !fast.drawn.empty();
+            const BothWays both = DrawBothWays(scene);
+            ASSERT_TRUE(SameHostCalls(both)) << sweep.name << " step " << step;
+            withLines += !both.fast.drawn.empty();
         }
         EXPECT_GT(withLines, 0) << sweep.name;
         EXPECT_LT(withLines, 101) << sweep.name << ": the sweep never left the view";
+    }
+}
+
+// Where the full occlusion test is decided by its roundings or by where its foot falls, the whole-ball
+// thresholds must leave every point to it: a camera between the occluder and the wireframe, where
+// sight lines meet the occluder only beyond the eye; and small balls far from the origin, where the
+// roundings of the foot turn the test's sine check for points behind the ball, most of all for points
+// just outside the occluder (a rotation of squared length just above 0.9 / 0.95).
+TEST(SphereOutline, SameStreamAsTheLiteralOutlineWhereRoundingOrTheFootDecides) {
+    constexpr float kBig = 4000;  // points 0.95·4000 out, the occluder 0.9·4000: a band 200 deep
+    auto far = [](float along) { return Vector{10 * std::exp(std::log(3e3f) + along * std::log(20.0f)), 0, 0}; };
+    // The camera at the origin looking along +X, or 8 radii before a small ball.
+    struct { const char* name; float fov, radius, turnSquared; Vector (*center)(float along); } sweeps[] = {
+        {"inside the band, looking out", 170, kBig, 1,
+         [](float along) { return Vector{-kBig * (0.901f + 0.048f * along), 0, 0}; }},
+        {"inside the band, looking along it", 170, kBig, 1,
+         [](float along) { return Vector{0, -kBig * (0.901f + 0.048f * along), 30}; }},
+        {"small and far, seen from 8 radii", 90, 10, 1, far},
+        {"small and far, points at the occluder's edge", 90, 10, 0.9474f, far},
+    };
+    for (auto& sweep : sweeps) {
+        int withLines = 0;
+        for (int step = 0; step <= 100; ++step) {
+            const Vector center = sweep.center(static_cast<float>(step) / 100);
+            const Quat unit = RotatorToQuat({300, -900, 77});
+            const float by = std::sqrt(sweep.turnSquared);
+            Scene scene{{{0, 0, 0}, {0, 0, 0}, sweep.fov}, {1920, 1080},
+                        {center, {unit.x * by, unit.y * by, unit.z * by, unit.w * by}, sweep.radius}};
+            if (sweep.radius < 100) scene.camera.location = center - Vector{8 * sweep.radius, 0.5f, -0.25f};
+            const BothWays both = DrawBothWays(scene);
+            ASSERT_TRUE(SameHostCalls(both)) << sweep.name << " step " << step;
+            withLines += !both.fast.drawn.empty();
+        }
+        EXPECT_GT(withLines, 25) << sweep.name;
     }
 }

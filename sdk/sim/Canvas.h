@@ -1,5 +1,7 @@
 // One drawn frame: the canvas a drawable receives, and everything drawn on it.
 #pragma once
+#include <emmintrin.h>
+
 #include <cmath>
 #include <vector>
 
@@ -37,11 +39,20 @@ private:
     double halfWidth_, halfHeight_, focal_;
 };
 
-// A double beyond float's range becomes an infinity of its sign instead of an undefined conversion.
-inline float ToFloat(double value) {
+// A double beyond float's range becomes an infinity of its sign, so that converting it to float is
+// defined and gives that infinity.
+inline double WithinFloat(double value) {
     constexpr double kMost = 3.4028234663852886e38;  // the largest float
-    if (std::fabs(value) > kMost) return value > 0 ? INFINITY : -INFINITY;  // one test on the usual path
-    return static_cast<float>(value);
+    if (std::fabs(value) > kMost) return value > 0 ? INFINITY : -INFINITY;
+    return value;
+}
+
+// A canvas position from its double coordinates: both converted at once, each rounding as its own
+// conversion would.
+inline Vector2F ToFloats(double x, double y) {
+    alignas(16) float pair[4];
+    _mm_store_ps(pair, _mm_cvtpd_ps(_mm_unpacklo_pd(_mm_set_sd(WithinFloat(x)), _mm_set_sd(WithinFloat(y)))));
+    return {pair[0], pair[1]};
 }
 
 // Inline, as project: the host checks every projected point's depth.
@@ -58,7 +69,7 @@ inline Vector2F CameraProjection::project(Vector location) const {
     const double right = d[0] * right_[0] + d[1] * right_[1] + d[2] * right_[2];
     const double up = d[0] * up_[0] + d[1] * up_[1] + d[2] * up_[2];
     const double scale = focal_ / forward;
-    return {ToFloat(halfWidth_ + right * scale), ToFloat(halfHeight_ - up * scale)};
+    return ToFloats(halfWidth_ + right * scale, halfHeight_ - up * scale);
 }
 
 struct TRAVENOR_API Canvas : Object {

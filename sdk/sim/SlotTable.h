@@ -29,7 +29,11 @@ struct Table {
     std::vector<std::uint32_t> free;
 };
 
-// Null until the first object registers; never destroyed (see Registry.cpp).
+// Null until the first object registers; never destroyed (see Registry.cpp). Only this library
+// reads it: hidden from the dynamic linker, it is read directly rather than through its table.
+#if defined(__GNUC__) && !defined(_WIN32)
+[[gnu::visibility("hidden")]]
+#endif
 extern Table* table;
 
 inline std::uintptr_t SlotIndex(std::uintptr_t address) { return ((address - kBase) >> kStrideBits) & kSlotMask; }

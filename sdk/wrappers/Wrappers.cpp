@@ -1,6 +1,10 @@
 // The plugin-facing wrappers over the simulated game. Every operation looks its object up in the
 // registry first and answers a zero value when nothing of the right kind lives at the address.
+#include <emmintrin.h>
+
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "sim/SlotTable.h"
 #include "sim/Game.h"
@@ -119,25 +123,71 @@ Vector2 CanvasWrapper::GetSize() const {
     Canvas* canvas = Live<Canvas>(memory_address);
     return canvas ? canvas->size : Vector2{};
 }
+namespace {
+
+// What the host watches of a projection: points at or behind the camera, and, while asked to, every
+// point.
+[[gnu::noinline]] void NoteProjection(Canvas& canvas, Vector location) {
+    if (canvas.recordProjections) canvas.recordProjection(location);
+    if (!(canvas.projection.depth(location) > 0)) ++CurrentGame().observed.projectedBehind;
+}
+
+}  // namespace
+
 Vector2F CanvasWrapper::ProjectF(Vector location) const {
     Canvas* canvas = Live<Canvas>(memory_address);
     if (!canvas) return Vector2F{};
-    if (canvas->recordProjections) canvas->recordProjection(location);
-    if (!(canvas->projection.depth(location) > 0)) ++CurrentGame().observed.projectedBehind;
-    return canvas->projection.project(location);
+    // The projection first; what the host watches of it is noted after, out of line, on a path of
+    // its own that the usual point never takes.
+    const Vector2F at = canvas->projection.project(location);
+    if (!(canvas->projection.depth(location) > 0) || canvas->recordProjections) [[unlikely]]
+        NoteProjection(*canvas, location);
+    return at;
 }
-// The call's fields are written straight into the list. A whole DrawCall built first and copied in
-// is read back as one block right after its parts were stored, which the processor cannot forward
-// from the separate stores: that stall was most of a line's cost.
+
+namespace {
+
+// A point's two coordinates in the low lanes, the others zero.
+__m128 Lanes(Vector2F point) {
+    double both;
+    std::memcpy(&both, &point, sizeof both);
+    return _mm_castpd_ps(_mm_set_sd(both));
+}
+
+// A drawn line's coordinates must all be finite; the count is the validator's. All four at once:
+// x − x is zero for a finite x and not-a-number for anything else.
+void NoteLine(__m128 ends) {
+    const __m128 zeroWhenFinite = _mm_sub_ps(ends, ends);
+    if (_mm_movemask_ps(_mm_cmpunord_ps(zeroWhenFinite, zeroWhenFinite)) != 0) ++CurrentGame().observed.nonFiniteLines;
+}
+
+// The call's fields are written straight into the list, both ends in one store from the register
+// that holds them. A whole DrawCall built first and copied in is read back as one block right after
+// its parts were stored, which the processor cannot forward from the separate stores: that stall
+// was most of a line's cost.
+void AppendLine(std::vector<DrawCall>& calls, __m128 ends) {
+    static_assert(offsetof(DrawCall, end) == offsetof(DrawCall, start) + sizeof(Vector2F));
+    DrawCall& call = calls.emplace_back();
+    call.type = DrawCall::Type::DrawLine;
+    std::memcpy(reinterpret_cast<unsigned char*>(&call) + offsetof(DrawCall, start), &ends, 2 * sizeof(Vector2F));
+}
+
+// Out of line: inline, the list's growth would make every line's call save and restore registers.
+[[gnu::noinline]] void AppendLineGrowing(std::vector<DrawCall>& calls, __m128 ends) {
+    AppendLine(calls, ends);
+    NoteLine(ends);
+}
+
+}  // namespace
+
 void CanvasWrapper::DrawLine(Vector2F start, Vector2F end) {
     Canvas* canvas = Live<Canvas>(memory_address);
     if (!canvas) return;
-    DrawCall& call = canvas->calls.emplace_back();
-    call.type = DrawCall::Type::DrawLine;
-    call.start = start;
-    call.end = end;
-    if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) || !std::isfinite(end.y))
-        ++CurrentGame().observed.nonFiniteLines;
+    const __m128 ends = _mm_movelh_ps(Lanes(start), Lanes(end));  // start's x and y, then end's
+    std::vector<DrawCall>& calls = canvas->calls;
+    if (calls.size() == calls.capacity()) return AppendLineGrowing(calls, ends);
+    AppendLine(calls, ends);
+    NoteLine(ends);
 }
 void CanvasWrapper::SetColor(LinearColor color) {
     if (Canvas* canvas = Live<Canvas>(memory_address)) {

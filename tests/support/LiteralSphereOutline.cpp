@@ -43,12 +43,19 @@ template <class Line> void EmitLines(const Sphere& sphere, const Frustum& frustu
 
 }  // namespace
 
-void LiteralDrawSphereOutline(Sphere sphere, CanvasWrapper canvas, const Frustum& frustum, Vector viewPoint) {
+template <class Canvas>
+void LiteralDrawSphereOutlineOn(const Sphere& sphere, Canvas& canvas, const Frustum& frustum, Vector viewPoint) {
     EmitLines(sphere, frustum, viewPoint, [&](Vector a, Vector b, int, int) {
         const Vector2F start = canvas.ProjectF(a);
         const Vector2F end = canvas.ProjectF(b);
         canvas.DrawLine(start, end);
     });
+}
+template void LiteralDrawSphereOutlineOn(const Sphere&, CanvasWrapper&, const Frustum&, Vector);
+template void LiteralDrawSphereOutlineOn(const Sphere&, testing_support::NullCanvas&, const Frustum&, Vector);
+
+void LiteralDrawSphereOutline(Sphere sphere, CanvasWrapper canvas, const Frustum& frustum, Vector viewPoint) {
+    LiteralDrawSphereOutlineOn(sphere, canvas, frustum, viewPoint);
 }
 
 std::vector<Vector> LiteralFirstProjections(Sphere sphere, const Frustum& frustum, Vector viewPoint) {

@@ -6,8 +6,19 @@
 
 #include "overlay/Frustum.h"
 #include "overlay/Sphere.h"
+#include "tests/support/NullCanvas.h"
 
-// Each drawn line projects its start, then its end, then draws.
+// Each drawn line projects its start, then its end, then draws. Defined for the host's canvas and
+// for the benchmarks' null canvas.
+template <class Canvas>
+void LiteralDrawSphereOutlineOn(const overlay::Sphere& sphere, Canvas& canvas, const overlay::Frustum& frustum,
+                                Vector viewPoint);
+extern template void LiteralDrawSphereOutlineOn(const overlay::Sphere&, CanvasWrapper&, const overlay::Frustum&,
+                                                Vector);
+extern template void LiteralDrawSphereOutlineOn(const overlay::Sphere&, testing_support::NullCanvas&,
+                                                const overlay::Frustum&, Vector);
+
+// LiteralDrawSphereOutlineOn the host's canvas.
 void LiteralDrawSphereOutline(overlay::Sphere sphere, CanvasWrapper canvas, const overlay::Frustum& frustum,
                               Vector viewPoint);
 
