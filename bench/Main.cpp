@@ -18,7 +18,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
-            const double microseconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+            const double seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double microseconds = seconds * 1e6;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 medians_[run.run_name.str()] = microseconds;
             else if (run.run_type == Run::RT_Iteration)
@@ -35,7 +36,8 @@ public:
             const std::string name = std::string("OutlineFrame/") + side;
             double whole = 0, own = 0;
             if (!Find(name, whole) || !Find(name + "/nullcanvas", own)) continue;
-            if (!header) std::fprintf(out, "\nOutline frame, CPU-time medians: the plugin's own arithmetic and the host's share\n");
+            if (!header)
+                std::fprintf(out, "\nOutline frame, CPU-time medians: the plugin's own arithmetic and the host's share\n");
             header = true;
             std::fprintf(out, "  %-8s own %9.2f us   host %9.2f us (%4.1f%%)   whole %9.2f us\n", side, own, whole - own,
                          100 * (whole - own) / whole, whole);

@@ -80,8 +80,8 @@ BothWays DrawBothWays(const Scene& scene) {
 // first time a drawn line needs it (a line's start before its end).
 testing::AssertionResult SameHostCalls(const BothWays& both) {
     if (!Same(both.fast.drawn, both.literal.drawn))
-        return testing::AssertionFailure() << "drawn streams differ: " << both.fast.drawn.size() << " calls against the literal's "
-                                           << both.literal.drawn.size();
+        return testing::AssertionFailure() << "drawn streams differ: " << both.fast.drawn.size()
+                                           << " calls against the literal's " << both.literal.drawn.size();
     if (!Same(both.fast.projected, both.firstNeeds))
         return testing::AssertionFailure() << both.fast.projected.size() << " projections for " << both.firstNeeds.size()
                                            << " points, or not their bits";
@@ -215,7 +215,8 @@ TEST(SphereOutline, SameStreamAsTheLiteralOutlineInExtremeScenes) {
             Scene scene{{{-1000, 0, 0}, {0, 0, 0}, 90}, {1920, 1080}, {center, turn, 92.75f}};
             const BothWays both = DrawBothWays(scene);
             ASSERT_FALSE(both.fast.drawn.empty());
-            EXPECT_TRUE(SameHostCalls(both)) << "turn (" << turn.x << ", " << turn.y << ", " << turn.z << ", " << turn.w << ")";
+            EXPECT_TRUE(SameHostCalls(both))
+                << "turn (" << turn.x << ", " << turn.y << ", " << turn.z << ", " << turn.w << ")";
         }
 }
 
