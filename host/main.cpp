@@ -22,7 +22,8 @@ constexpr const char* kUsage =
     "  --script FILE  run a console script (may be given more than once); exits 1 when any line failed\n"
     "  -i             read console lines from standard input after the scripts\n"
     "  --window       play live in a window instead (the scripts in real time)\n"
-    "  --help         print this and exit\n";
+    "  --help         print this and exit\n"
+    "  --version      print the kit's version and exit\n";
 
 struct Options {
     std::filesystem::path folder;
@@ -51,6 +52,9 @@ std::variant<Options, int> ParseOptions(int argc, char** argv) {
         if (takesValue && i + 1 >= argc) return fail(arg + " needs a value");
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
+            return 0;
+        } else if (arg == "--version") {
+            std::cout << "travenor-host " TRAVENOR_KIT_VERSION "\n";
             return 0;
         } else if (arg == "--folder") {
             options.folder = argv[++i];

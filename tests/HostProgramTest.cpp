@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
     HostProgram, ProgramOptions,
     testing::Values(
         CommandLine{"help", "--help", 0, "usage: travenor-host [--folder DIR]", ""},
+        CommandLine{"version", "--version", 0, "travenor-host " TRAVENOR_KIT_VERSION "\n", ""},
         CommandLine{"unknown", "--frobnicate", 2, "", "travenor-host: unknown option \"--frobnicate\"\nusage:"},
         CommandLine{"missing_folder", "--folder /nonexistent/host", 2, "",
                     "travenor-host: no host folder /nonexistent/host\n"},

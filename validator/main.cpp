@@ -16,7 +16,7 @@ namespace {
 
 int Usage() {
     std::cerr << "usage: travenor-validate NAME [--folder DIR] [--strictness 1-10] [--seed S] [--test NAME]...\n"
-                 "                         [--failures-only] [--list]\n"
+                 "                         [--failures-only] [--list] [--version]\n"
                  "  NAME              plugin module name, as \"plugin load NAME\" takes it\n"
                  "  --folder DIR      host folder holding plugins/ and packages/ (default: beside the program)\n"
                  "  --strictness N    1 to 10, default 5: higher runs more tests and more rounds\n"
@@ -64,6 +64,10 @@ int main(int argc, char** argv) {
         else if (arg == "--test" && hasValue) selected.insert(argv[++i]);
         else if (arg == "--failures-only") failuresOnly = true;
         else if (arg == "--list") list = true;
+        else if (arg == "--version") {
+            std::cout << "travenor-validate " TRAVENOR_KIT_VERSION "\n";
+            return 0;
+        }
         else if (!arg.starts_with("-") && context.plugin.empty()) context.plugin = arg;
         else return Usage();
     }
