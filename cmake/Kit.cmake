@@ -8,7 +8,13 @@
 # Everything is found relative to where it lies, so the prefix can move.
 include(CMakePackageConfigHelpers)
 
-set(KIT_HOST_FOLDER ${CMAKE_INSTALL_BINDIR}/travenor)
+# The Windows kit unpacks into one folder: the host program at its top, the DLLs it loads beside it.
+if(WIN32)
+  set(KIT_BIN_FOLDER .)
+else()
+  set(KIT_BIN_FOLDER ${CMAKE_INSTALL_BINDIR})
+endif()
+set(KIT_HOST_FOLDER ${KIT_BIN_FOLDER}/travenor)
 set(KIT_PACKAGE_FOLDER ${CMAKE_INSTALL_LIBDIR}/cmake/TravenorSDK)
 
 # One version for the whole kit, shown by both programs' --version.
@@ -22,18 +28,19 @@ endif()
 set_target_properties(${kit_programs} PROPERTIES INSTALL_RPATH "\$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
 set_target_properties(imgui_static PROPERTIES EXPORT_NAME imgui)
 
+# (Windows' import library is for building plugins, which the Windows kit leaves out.)
 install(TARGETS travenor_sdk EXPORT TravenorSDKTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  RUNTIME DESTINATION ${KIT_BIN_FOLDER}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(TARGETS ${kit_programs} EXPORT TravenorSDKTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} EXCLUDE_FROM_ALL)
+install(TARGETS ${kit_programs} EXPORT TravenorSDKTargets RUNTIME DESTINATION ${KIT_BIN_FOLDER})
 install(TARGETS Korvane NetcodePlugin LIBRARY DESTINATION ${KIT_HOST_FOLDER}/plugins)
 install(TARGETS NetcodePlugin LIBRARY DESTINATION ${KIT_HOST_FOLDER}/packages/166)
 
 if(WIN32)
   # The compiler's runtime that the programs and modules import, beside the host program.
   install(FILES ${MINGW_RUNTIME_DIR}/libstdc++-6.dll ${MINGW_RUNTIME_DIR}/libgcc_s_seh-1.dll ${MINGW_WINPTHREAD}
-    DESTINATION ${CMAKE_INSTALL_BINDIR})
+    DESTINATION ${KIT_BIN_FOLDER})
   install(FILES cmake/WindowsKitReadme.txt DESTINATION . RENAME README.txt)
 else()
   install(DIRECTORY sdk/include/travenor DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
