@@ -57,8 +57,8 @@ TEST_P(HostWrites, NeverLandOnAModuleOrInThePluginsFolder) {
     host->execute(line);
     game().tick();  // "frames" writes on ticks
     EXPECT_THAT(linesSince(from), AnyLineHas(GetParam().why));
-    EXPECT_EQ(Bytes(folder / "plugins" / "Korvane.dll"), module);
-    EXPECT_EQ(Bytes(outside), "someone else's file");
+    EXPECT_TRUE(Bytes(folder / "plugins" / "Korvane.dll") == module) << "the loaded module was written over";
+    EXPECT_TRUE(Bytes(outside) == "someone else's file") << "the file outside was written";
     EXPECT_THAT(host->loader.loadedNames(), ElementsAre("NetcodePlugin", "Korvane"));
 }
 
@@ -150,10 +150,10 @@ TEST_P(Installer, NeitherFollowsLinksNorTakesStrangeEntries) {
     game().tick();
     const auto lines = linesSince(from);
     EXPECT_THAT(lines, AnyLineHas(GetParam().line));
-    EXPECT_EQ(Bytes(outside), "someone else's file");
+    EXPECT_TRUE(Bytes(outside) == "someone else's file") << "the file outside was written";
     EXPECT_EQ(host->loader.isLoaded("NetcodePlugin"), GetParam().companionLoads);
     if (GetParam().companionLoads) {
-        EXPECT_EQ(Bytes(folder / "plugins" / "NetcodePlugin.dll"), Bytes(testing_support::CompanionModule()));
+        EXPECT_TRUE(Bytes(folder / "plugins" / "NetcodePlugin.dll") == Bytes(testing_support::CompanionModule()));
     }
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "plugins" / "NetcodePlugin.dll.part")));
 }
