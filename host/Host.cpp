@@ -85,6 +85,7 @@ bool Host::runInteractive(int fd) {
                 continue;
             }
         }
+        if (quitRequested()) break;  // Ctrl-C ended the wait: no read that could block again
         const long got = ReadInput(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;

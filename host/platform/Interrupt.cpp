@@ -36,6 +36,4 @@ void CatchInterrupt() {
 
 bool Interrupted() { return interrupted != 0; }
 
-void ClearInterrupt() { interrupted = 0; }
-
 }  // namespace travenor::host

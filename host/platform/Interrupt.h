@@ -6,6 +6,5 @@ namespace travenor::host {
 
 void CatchInterrupt();                  // from now on Ctrl-C sets the flag below (once)
 [[nodiscard]] bool Interrupted();       // Ctrl-C was pressed since CatchInterrupt
-void ClearInterrupt();                  // for tests that play the key
 
 }  // namespace travenor::host
