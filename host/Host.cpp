@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/platform/ConsoleInput.h"
+#include "host/platform/Interrupt.h"
 #include "host/Limits.h"
 #include "host/link/MatchLink.h"
 #include "host/console/Arguments.h"
@@ -13,7 +14,7 @@
 namespace travenor::host {
 
 Host::Host(std::filesystem::path hostFolder)
-    : scripts([this](const std::string& line) { return runCheckedLine(line); }, [this] { return quit_; }) {
+    : scripts([this](const std::string& line) { return runCheckedLine(line); }, [this] { return quitRequested(); }) {
     sim::ResetGame();
     auto& game = TheGame();
     game.hostFolder = std::move(hostFolder);
@@ -27,7 +28,10 @@ Host::Host(std::filesystem::path hostFolder)
         if (!runCommand(*command, args) && TheGame().console.issuer().empty()) lineFailed_ = true;
         return true;
     };
+    game.console.isHostName = [this](const std::string& name) { return commands_.find(name) != nullptr; };
 }
+
+bool Host::quitRequested() const { return quit_ || Interrupted(); }
 
 void Host::addCommands(std::vector<ConsoleCommand> commands) { commands_.add(std::move(commands)); }
 
@@ -35,6 +39,7 @@ Host::~Host() {
     link.reset();
     loader.unloadAll();
     TheGame().console.hostCommands = nullptr;
+    TheGame().console.isHostName = nullptr;
 }
 
 bool Host::runCommand(const ConsoleCommand& command, const Args& args) {
@@ -73,24 +78,25 @@ bool Host::runInteractive(int fd) {
     LineSplitter splitter(limits::kLineLength);
     prompt();
     char buffer[4096];
-    while (!quit_) {
+    while (!quitRequested()) {
         if (pace_) {
             if (!WaitForInput(fd, std::chrono::milliseconds(static_cast<int>(sim::Game::kStepSeconds * 1000)))) {
                 catchUpWithClock();
                 continue;
             }
         }
+        if (quitRequested()) break;  // Ctrl-C ended the wait: no read that could block again
         const long got = ReadInput(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        for (long i = 0; i < got && !quit_; ++i) {
+        for (long i = 0; i < got && !quitRequested(); ++i) {
             if (auto line = splitter.push(buffer[i])) {
                 if (!runLine(*line)) ok = false;
                 prompt();
             }
         }
     }
-    if (auto last = splitter.finish(); last && !quit_ && !runLine(*last)) ok = false;
+    if (auto last = splitter.finish(); last && !quitRequested() && !runLine(*last)) ok = false;
     return ok;
 }
 
@@ -106,12 +112,15 @@ void Host::catchUpWithClock() {
     for (long i = 0; i < owed; ++i) TheGame().tick();
 }
 
-void Host::runTicks(long count) {
-    if (scripts.holdFor(count)) return;
-    for (long i = 0; i < count; ++i) {
+bool Host::runTicks(long count) {
+    if (!scripts.allowTicks(count)) return false;
+    if (scripts.holdFor(count)) return true;
+    // Ctrl-C stops between ticks: whatever a tick wrote is whole.
+    for (long i = 0; i < count && !Interrupted(); ++i) {
         if (pace_) pace_->sleepUntilDue(TheGame().ticks + 1);
         TheGame().tick();
     }
+    return true;
 }
 
 }  // namespace travenor::host

@@ -2,11 +2,13 @@
 // and runs console lines from scripts, from standard input, or from plugins (on the next tick)
 // through the command table in host/console/.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "host/Limits.h"
 #include "host/plugins/PluginLoader.h"
 #include "host/plugins/SettingsPage.h"
 #include "host/console/CommandTable.h"
@@ -36,7 +38,7 @@ public:
     bool runInteractive(int fd);
 
     void requestQuit() { quit_ = true; }
-    bool quitRequested() const { return quit_; }
+    bool quitRequested() const;                          // "quit", or Ctrl-C (see host/platform/Interrupt.h)
     const CommandTable& commands() const { return commands_; }
     void addCommands(std::vector<ConsoleCommand> commands);  // e.g. a window's; a command of the same name is replaced
 
@@ -44,13 +46,19 @@ public:
     void setPaced(bool paced);
     bool paced() const { return pace_.has_value(); }
     // That many steps, in real time when paced; a script's "wait" or "tick" line may hold instead
-    // (see ScriptRunner::setHoldHook).
-    void runTicks(long count);
+    // (see ScriptRunner::setHoldHook). False, having said why, when they would take the script run
+    // past its game-time budget: then none of them runs.
+    [[nodiscard]] bool runTicks(long count);
 
     PluginLoader loader;
     SettingsPages settings;
     std::unique_ptr<MatchLink> link;                     // online play with other host processes
     long framesWritten = 0;                              // numbers the files of "frames EVERY FOLDER"
+    // What "frames EVERY FOLDER" wrote in this run of the host, and how much it may (tests lower it).
+    long frameFilesWritten = 0;
+    std::uintmax_t frameBytesWritten = 0;
+    long frameFileLimit = limits::kRunFrameFiles;
+    std::uintmax_t frameByteLimit = limits::kRunFrameBytes;
     ScriptRunner scripts;                                // every script the console runs, exec's included
     sim::Subscription frames;                            // "frames EVERY": until "frames off" or the host goes
 

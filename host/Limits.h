@@ -44,6 +44,13 @@ inline constexpr int kCanvasWidth = 7680;               // frames up to 8K
 inline constexpr int kCanvasHeight = 4320;
 inline constexpr double kFovDegrees = 180;              // a horizontal FOV is above 0 and below this
 
+// ---- Files the host writes.
+
+// "frames EVERY FOLDER" over one run of the host, however many times it is given: game time bounds
+// neither the disk nor the wall clock (8K frames every tick for an allowed script would fill disks).
+inline constexpr long kRunFrameFiles = 100'000;
+inline constexpr std::uintmax_t kRunFrameBytes = std::uintmax_t{4} << 30;   // 4 GiB
+
 // ---- The online link.
 
 inline constexpr std::size_t kMaxLinkPacketBytes = 16 * 1024;   // any one message, either way; bigger ones are refused

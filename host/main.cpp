@@ -11,6 +11,7 @@
 #include "host/commands/Commands.h"
 #include "host/console/GameConsole.h"
 #include "host/window/LiveWindow.h"
+#include "host/platform/Interrupt.h"
 #include "host/platform/ProgramPlace.h"
 
 namespace {
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     if (auto* status = std::get_if<int>(&parsed)) return *status;
     const Options& options = std::get<Options>(parsed);
 
+    travenor::host::CatchInterrupt();
     travenor::host::Host host(options.folder);
     travenor::host::InstallCommands(host);
     // Line by line, also into a pipe: another process may be waiting for a line (a match host's port).
@@ -97,6 +99,11 @@ int main(int argc, char** argv) {
     if (options.interactive && !host.quitRequested()) {
         if (travenor::host::StandardInputIsTerminal()) std::cout << "Travenor host console; \"help\" lists the commands.\n";
         host.runInteractive(STDIN_FILENO);
+    }
+    if (travenor::host::Interrupted()) {
+        travenor::host::Say("Interrupted: stopped at Ctrl-C; every file written is whole");
+        std::cout.flush();
+        return 130;  // as a shell reports a program that Ctrl-C ended
     }
     std::cout.flush();
     return ok ? 0 : 1;

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         Answer{"echo \xED\xA0\x80", {"line refused: it is not valid UTF-8"}, false},
         Answer{"echo \xF4\x90\x80\x80", {"line refused: it is not valid UTF-8"}, false},
         Answer{"echo caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8F\x8E", {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8F\x8E"}, true},
-        Answer{"echo " + std::string(5000, 'x'), {"line refused: 5005 characters, at most 4096"}, false}));
+        Answer{"echo " + std::string(5000, 'x'), {"line refused: 5005 bytes, at most 4096"}, false}));
 
 TEST_F(ConsoleWithMatch, RefusedLinesChangeNothing) {
     const auto ticks = game().ticks;
@@ -235,7 +235,7 @@ TEST_F(ConsoleScripts, AVeryLongLineIsRefusedWithoutStoppingTheScript) {
     auto file = Script("long.cfg", "echo " + std::string(1 << 20, 'y') + "\necho next\n");
     std::size_t from = mark();
     EXPECT_FALSE(host->runScript(file));
-    EXPECT_THAT(linesSince(from), ElementsAre(file.string() + ":1: line refused: 1048581 characters, at most 4096",
+    EXPECT_THAT(linesSince(from), ElementsAre(file.string() + ":1: line refused: 1048581 bytes, at most 4096",
                                               "next"));
 }
 

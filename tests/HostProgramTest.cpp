@@ -94,7 +94,7 @@ TEST(HostProgram, SurvivesHostileLinesOnStandardInput) {
     EXPECT_EQ(run.out, "start\n"
                        "line refused: it holds a NUL byte\n"
                        "line refused: it is not valid UTF-8\n"
-                       "line refused: 10485765 characters, at most 4096\n"
+                       "line refused: 10485765 bytes, at most 4096\n"
                        "tick: N must be a whole number from 0 to 432000, not \"99999999999999999999\"\n"
                        "exec: cannot run " + std::string(kNotAFile) + ": not a regular file\n"
                        "end\n");
@@ -131,3 +131,45 @@ TEST(HostProgram, PacedTheGameRunsWhileTheConsoleWaits) {
     ASSERT_THAT(ballLine(paced.out), StartsWith("  ball 0 at (0.0, ")) << paced.out;
     EXPECT_NE(ballLine(paced.out), ballLine(still.out));
 }
+
+// Ctrl-C stops a long run between ticks or lines, says so, and leaves every file written whole.
+struct Interruption {
+    const char* name;
+    std::string arguments;
+    std::string feed;            // standard input, through a POSIX shell
+};
+
+class HostProgramInterrupted : public testing::TestWithParam<Interruption> {};
+
+TEST_P(HostProgramInterrupted, StopsAndKeepsWhatItWrote) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Ctrl-C is sent through a POSIX shell's timeout";
+#endif
+    TemporaryFolder work("interrupt");
+    std::string script = "canvas 64 36\nframes 5 shots\n";
+    for (int i = 0; i < 4; ++i) script += "tick 432000\n";
+    std::ofstream(work / "long.cfg") << script << "echo finished\n";
+    HostProgram program(GetParam().arguments, "", GetParam().feed, work.path());
+    program.interruptAfter = 2;
+    ProgramRun run = program.run();
+
+    EXPECT_EQ(run.exitCode, 130) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Interrupted: stopped at Ctrl-C; every file written is whole\n"));
+    EXPECT_THAT(run.out, testing::Not(HasSubstr("finished")));
+    if (!std::filesystem::exists(work / "shots")) return;  // the prompt's case writes nothing
+    int frames = 0;
+    for (auto& entry : std::filesystem::directory_iterator(work / "shots")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A PNG file ends with its IEND chunk: empty, then its fixed checksum.
+        ASSERT_GE(bytes.size(), 12u) << entry.path();
+        EXPECT_EQ(bytes.substr(bytes.size() - 12), std::string("\0\0\0\0IEND\xAE\x42\x60\x82", 12)) << entry.path();
+        ++frames;
+    }
+    EXPECT_GT(frames, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostProgramInterrupted,
+                         testing::Values(Interruption{"InALongScript", "--script long.cfg", ""},
+                                         Interruption{"AtThePrompt", "-i", "sleep 4"}),
+                         [](const auto& info) { return std::string(info.param.name); });

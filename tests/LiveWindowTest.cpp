@@ -209,7 +209,7 @@ TEST(LiveWindowScript, RefusesWhatTheConsoleRefusesAndExitsOneAfterAFailedLine) 
     EXPECT_THAT(run.out, testing::IsSupersetOf(std::vector<std::string>{
                              "tick: N must be a whole number from 0 to 432000, not \"1000000000\"",
                              script + ":2: failed: tick 1000000000",
-                             script + ":3: line refused: 5005 characters, at most 4096",
+                             script + ":3: line refused: 5005 bytes, at most 4096",
                              "last"}));
     EXPECT_EQ(FailedLines(run).size(), 1u);
 

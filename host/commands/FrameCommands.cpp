@@ -2,6 +2,8 @@
 // through the plugins' drawables (written as images or as text).
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "host/picture/FrameImage.h"
 #include "host/Host.h"
@@ -61,14 +63,30 @@ std::size_t LinesDrawn(const sim::Canvas& canvas) {
     return lines;
 }
 
-Outcome Frame(Host&, const Args& args) {
+// Every file a frame command writes is first cleared by the loader's one rule.
+std::optional<std::string> WhyNotWritable(const Host& host, const std::string& command, const std::filesystem::path& file) {
+    auto why = host.loader.whyNotWritable(file);
+    if (why) return command + ": refused to write " + Absolute(file) + ": " + *why;
+    return std::nullopt;
+}
+
+Outcome Frame(Host& host, const Args& args) {
     if (args.size() > 2) return Outcome::WrongArguments;
+    if (args.size() == 2)
+        if (auto why = WhyNotWritable(host, "frame", args[1])) return Refuse(*why);
     auto canvas = TheGame().drawFrame();
     Say("Frame drawn: " + std::to_string(LinesDrawn(*canvas)) + " lines");
     if (args.size() == 1) return Outcome::Done;
     if (!WriteFramePng(*canvas, TheGame(), args[1])) return Refuse("frame: cannot write " + Absolute(args[1]));
     Say("Frame written to " + Absolute(args[1]));
     return Outcome::Done;
+}
+
+std::optional<std::string> FrameBudgetSpent(const Host& host) {
+    if (host.frameFilesWritten < host.frameFileLimit && host.frameBytesWritten < host.frameByteLimit) return std::nullopt;
+    return "this run of the host has written " + std::to_string(host.frameFilesWritten) + " frames (" +
+           std::to_string(host.frameBytesWritten) + " bytes); it writes at most " + std::to_string(host.frameFileLimit) +
+           " frames and " + std::to_string(host.frameByteLimit) + " bytes";
 }
 
 Outcome Frames(Host& host, const Args& args) {
@@ -87,13 +105,30 @@ Outcome Frames(Host& host, const Args& args) {
         return Outcome::Done;
     }
     std::filesystem::path folder = args[2];
+    if (auto why = WhyNotWritable(host, "frames", folder)) return Refuse(*why);
+    if (auto why = FrameBudgetSpent(host)) return Refuse("frames: refused: " + *why);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return Refuse("frames: cannot create " + Absolute(folder) + ": " + error.message());
     host.frames = game.subscribeFrames(*every, [&host, folder](sim::Canvas& canvas) {
         char name[32];
         std::snprintf(name, sizeof name, "frame_%05ld.png", host.framesWritten++);
-        if (!WriteFramePng(canvas, TheGame(), folder / name)) Say("frames: cannot write " + Absolute(folder / name));
+        const auto file = folder / name;
+        if (auto why = WhyNotWritable(host, "frames", file)) {
+            Say(*why);
+        } else if (!WriteFramePng(canvas, TheGame(), file)) {
+            Say("frames: cannot write " + Absolute(file));
+        } else {
+            std::error_code sizeError;
+            const auto size = std::filesystem::file_size(file, sizeError);
+            host.frameBytesWritten += sizeError ? 0 : size;
+            ++host.frameFilesWritten;
+        }
+        // Game time bounds neither the disk nor the wall clock: the run's own budget does.
+        if (auto why = FrameBudgetSpent(host)) {
+            Say("frames: stopped: " + *why);
+            host.frames.reset();
+        }
     });
     Say("Writing a frame every " + std::to_string(*every) + " ticks to " + Absolute(folder));
     return Outcome::Done;
@@ -101,6 +136,7 @@ Outcome Frames(Host& host, const Args& args) {
 
 Outcome Dump(Host& host, const Args& args) {
     if (args.size() != 2) return Outcome::WrongArguments;
+    if (auto why = WhyNotWritable(host, "dump", args[1])) return Refuse(*why);
     auto& game = TheGame();
     auto canvas = game.drawFrame();
     std::ofstream out(args[1]);

@@ -105,16 +105,14 @@ Outcome Tick(Host& host, const Args& args) {
     if (args.size() > 2) return Outcome::WrongArguments;
     auto count = args.size() == 2 ? WholeArgument(args[1], "tick: N", 0, limits::kTicksPerLine) : std::optional<int>(1);
     if (!count) return Outcome::Failed;
-    host.runTicks(*count);
-    return Outcome::Done;
+    return host.runTicks(*count) ? Outcome::Done : Outcome::Failed;
 }
 
 Outcome Wait(Host& host, const Args& args) {
     if (args.size() != 2) return Outcome::WrongArguments;
     auto seconds = NumberArgument(args[1], "wait: SECONDS", 0, limits::kWaitSeconds);
     if (!seconds) return Outcome::Failed;
-    host.runTicks(std::lround(*seconds / sim::Game::kStepSeconds));
-    return Outcome::Done;
+    return host.runTicks(std::lround(*seconds / sim::Game::kStepSeconds)) ? Outcome::Done : Outcome::Failed;
 }
 
 Outcome Pace(Host& host, const Args& args) {

@@ -38,7 +38,7 @@ bool IsValidUtf8(std::string_view text) {
 
 std::optional<std::string> WhyRefused(const InputLine& line) {
     if (line.tooLong() || line.length > limits::kLineLength)
-        return "line refused: " + std::to_string(line.length) + " characters, at most " +
+        return "line refused: " + std::to_string(line.length) + " bytes, at most " +
                std::to_string(limits::kLineLength);
     if (line.text.find('\0') != std::string::npos) return std::string("line refused: it holds a NUL byte");
     if (!IsValidUtf8(line.text)) return std::string("line refused: it is not valid UTF-8");

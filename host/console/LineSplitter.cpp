@@ -8,13 +8,15 @@ std::optional<InputLine> LineSplitter::push(char c) {
     if (c == '\n') {
         started_ = false;
         InputLine line = std::exchange(current_, InputLine{});
-        if (!line.text.empty() && line.text.back() == '\r' && !line.tooLong()) {
-            line.text.pop_back();
+        // The CR of a CRLF is line end, not line: it counts nowhere, whether or not it was kept.
+        if (std::exchange(lastWasCr_, false)) {
+            if (line.text.size() == line.length) line.text.pop_back();
             --line.length;
         }
         return line;
     }
     started_ = true;
+    lastWasCr_ = c == '\r';
     if (current_.text.size() < limit_) current_.text += c;
     ++current_.length;
     return std::nullopt;
@@ -23,6 +25,7 @@ std::optional<InputLine> LineSplitter::push(char c) {
 std::optional<InputLine> LineSplitter::finish() {
     if (!started_) return std::nullopt;
     started_ = false;
+    lastWasCr_ = false;
     return std::exchange(current_, InputLine{});
 }
 

@@ -8,8 +8,8 @@
 namespace travenor::host {
 
 struct InputLine {
-    std::string text;           // at most the limit's worth of bytes, without the line break
-    std::size_t length = 0;     // the whole line's length
+    std::string text;           // at most the limit's worth of bytes, without the line end (LF or CRLF)
+    std::size_t length = 0;     // the whole line's length in bytes, without its line end
     bool tooLong() const { return length > text.size(); }
 };
 
@@ -23,6 +23,7 @@ private:
     std::size_t limit_;
     InputLine current_;
     bool started_ = false;
+    bool lastWasCr_ = false;
 };
 
 }  // namespace travenor::host

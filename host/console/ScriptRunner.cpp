@@ -1,5 +1,6 @@
 #include "host/console/ScriptRunner.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -135,6 +136,15 @@ bool ScriptRunner::pop() {
     }
     if (sources_.empty()) lastRunOk_ = ok;
     return ok;
+}
+
+bool ScriptRunner::allowTicks(long ticks) const {
+    if (!running_) return true;
+    const long left = std::max(0L, limits::kScriptTicks - (TheGame().ticks - runStartTick_));
+    if (ticks <= left) return true;
+    Say("script budget: refused " + std::to_string(ticks) + " ticks: one script run takes at most " +
+        std::to_string(limits::kScriptTicks) + " ticks, and " + std::to_string(left) + " are left");
+    return false;
 }
 
 bool ScriptRunner::holdFor(long ticks) {

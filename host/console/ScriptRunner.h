@@ -43,6 +43,9 @@ public:
     // With a hook, a script's "wait" and "tick" lines ask it for their ticks instead of running the
     // game, and the script holds until resume(). Without one the game runs those ticks at once.
     void setHoldHook(HoldHook hook) { holdHook_ = std::move(hook); }
+    // Whether the script run being run may still spend that many ticks of game time; says why not.
+    // Asked before a line runs the game, so that no line takes the run past its budget.
+    [[nodiscard]] bool allowTicks(long ticks) const;
     // From a script's "wait" or "tick" line (already checked): true when the hook took the ticks
     // and the script holds, false when the caller is to run them.
     [[nodiscard]] bool holdFor(long ticks);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "host/Limits.h"
 #include "host/console/GameConsole.h"
+#include "host/platform/NewFile.h"
 #include "host/plugins/PathText.h"
 
 namespace travenor::host {
@@ -20,7 +22,47 @@ bool IsPlainModuleName(const std::string& name) {
     });
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Within(const fs::path& inner, const fs::path& folder) {
+    return std::mismatch(folder.begin(), folder.end(), inner.begin(), inner.end()).first == folder.end();
+}
+
+fs::path Resolved(const fs::path& file) {
+    std::error_code error;
+    auto absolute = fs::absolute(file, error);
+    auto resolved = fs::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : resolved;
+}
+
+}  // namespace
+
 PluginLoader::~PluginLoader() { unloadAll(); }
+
+std::optional<std::string> PluginLoader::loadedAs(const fs::path& file) const {
+    for (auto& l : loaded_) {
+        std::error_code error;  // a file that is not there is no loaded module
+        if (fs::equivalent(file, l->file, error)) return l->name;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> PluginLoader::whyNotWritable(const fs::path& file, bool installing) const {
+    if (auto owner = loadedAs(file)) return "it is the module of the loaded plugin " + *owner;
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(file, error))) {
+        // Followed only to a file that exists in the very folder the path names.
+        const auto target = fs::canonical(file, error);
+        if (error || target.parent_path() != Resolved(fs::absolute(file, error).parent_path()))
+            return std::string("it is a symbolic link out of its folder");
+        if (auto owner = loadedAs(target)) return "it is the module of the loaded plugin " + *owner;
+    }
+    if (!installing && Within(Resolved(file), Resolved(TheGame().hostFolder / "plugins")))
+        return std::string("it lies in the plugins folder, which only the installer writes");
+    return std::nullopt;
+}
 
 bool PluginLoader::load(const std::string& name) {
     if (!IsPlainModuleName(name)) {
@@ -37,6 +79,11 @@ bool PluginLoader::load(const std::string& name) {
         Say("plugin load: no module " + PathText(path));
         return false;
     }
+    // The platform's loader would hand back the module already open: one object under two names.
+    if (auto other = loadedAs(path)) {
+        Say("plugin load: refused " + name + ": its module is the one loaded as " + *other);
+        return false;
+    }
     SharedLibrary module;
     if (std::string why; !module.open(path, why)) {
         Say("plugin load: cannot open " + PathText(path) + ": " + why);
@@ -50,6 +97,7 @@ bool PluginLoader::load(const std::string& name) {
 
     auto entry = std::make_unique<Loaded>();
     entry->name = name;
+    entry->file = path;
     entry->module = std::move(module);
     entry->descriptor = descriptor;
     entry->session = std::make_unique<sim::Session>(name);
@@ -77,33 +125,19 @@ bool PluginLoader::load(const std::string& name) {
     return true;
 }
 
-bool PluginLoader::installPackage(const std::filesystem::path& package) {
+bool PluginLoader::installPackage(const fs::path& package) {
     const auto plugins = TheGame().hostFolder / "plugins";
     std::error_code error;
-    std::filesystem::create_directories(plugins, error);
+    fs::create_directories(plugins, error);
     std::vector<std::string> toLoad;
     bool ok = true;
-    for (auto& entry : std::filesystem::directory_iterator(package, error)) {
+    for (auto& entry : fs::directory_iterator(package, error)) {
         if (entry.path().extension() != ".dll") continue;
-        const std::string name = entry.path().stem().string();
-        if (isLoaded(name)) {
-            Say("trv_install: " + name + " is loaded; its library is left as it is");
-            continue;
-        }
-        // Written beside the target and renamed into place, so no one ever opens half a library.
-        const auto target = plugins / entry.path().filename();
-        auto partial = target;
-        partial += ".part";
-        std::error_code copyError;
-        std::filesystem::copy_file(entry.path(), partial, std::filesystem::copy_options::overwrite_existing, copyError);
-        if (!copyError) std::filesystem::rename(partial, target, copyError);
-        if (copyError) {
-            std::filesystem::remove(partial, error);
-            Say("trv_install: cannot install " + entry.path().string() + ": " + copyError.message());
+        if (!installModule(entry, plugins)) {
             ok = false;
             continue;
         }
-        toLoad.push_back(name);
+        toLoad.push_back(entry.path().stem().string());
     }
     if (error) {
         Say("trv_install: cannot read " + package.string() + ": " + error.message());
@@ -111,6 +145,50 @@ bool PluginLoader::installPackage(const std::filesystem::path& package) {
     }
     for (auto& name : toLoad) ok = load(name) && ok;
     return ok;
+}
+
+bool PluginLoader::installModule(const fs::directory_entry& entry, const fs::path& plugins) {
+    const std::string name = entry.path().stem().string();
+    const std::string shown = PathText(entry.path());
+    std::error_code error;
+    if (!IsPlainModuleName(name)) {
+        Say("trv_install: refused " + shown + ": not the name of a module");
+        return false;
+    }
+    // A link would copy whatever it points at, anywhere on the machine, into the plugins folder.
+    if (entry.is_symlink(error) || !entry.is_regular_file(error)) {
+        Say("trv_install: refused " + shown + ": not a regular file");
+        return false;
+    }
+    if (isLoaded(name)) {
+        Say("trv_install: " + name + " is loaded; its library is left as it is");
+        return false;
+    }
+    // Written beside the target and renamed into place, so no one ever opens half a library.
+    const auto target = plugins / entry.path().filename();
+    auto partial = target;
+    partial += ".part";
+    if (auto why = whyNotWritable(target, true)) {
+        Say("trv_install: cannot install " + shown + ": " + PathText(target) + ": " + *why);
+        return false;
+    }
+    // A file left there (by an earlier run, or planted) goes first; removing a link removes only the link.
+    fs::remove(partial, error);
+    std::ifstream from(entry.path(), std::ios::binary);
+    std::string why;
+    bool written = from && WriteNewFile(partial, from, why);
+    if (!from) why = "cannot read it";
+    if (written) {
+        fs::rename(partial, target, error);
+        written = !error;
+        if (error) why = error.message();
+    }
+    if (!written) {
+        fs::remove(partial, error);
+        Say("trv_install: cannot install " + shown + ": " + why);
+        return false;
+    }
+    return true;
 }
 
 void PluginLoader::release(Loaded& entry) {

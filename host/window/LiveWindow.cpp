@@ -14,6 +14,7 @@
 
 #include "host/DemoScripts.h"
 #include "host/Limits.h"
+#include "host/console/Arguments.h"
 #include "host/console/GameClock.h"
 #include "host/console/GameConsole.h"
 #include "host/picture/RgbImage.h"
@@ -181,7 +182,7 @@ private:
         DrawSceneView(*ImGui::GetBackgroundDrawList(), scene, *canvas, scale);
 
         DrawStatusLine(game, {stats_.stepsPerSecond(), stats_.framesPerSecond(), timeScale_, paused_, camera_.describe()});
-        plugins_.draw(host_.loader, window_->gui(), requests_);
+        plugins_.draw(host_.loader, window_->gui(), pluginRequests_);
         console_.draw(game.console, typedLines_);
         return drawables;
     }
@@ -197,8 +198,14 @@ private:
     // typed into the console panel is echoed first, as a game console does.
     void runRequests() {
         std::vector<std::string> asked, typed;
+        std::vector<std::function<void()>> plugins;
         asked.swap(requests_);
         typed.swap(typedLines_);
+        plugins.swap(pluginRequests_);
+        for (auto& call : plugins) {
+            if (host_.quitRequested()) return;
+            call();
+        }
         for (const std::string& line : asked) {
             if (host_.quitRequested()) return;
             host_.execute(line);
@@ -253,6 +260,8 @@ private:
             {"screenshot", "screenshot FILE.png", "write the window's image after its next frame",
              [this](const Args& args) {
                  if (args.size() != 2) return Outcome::WrongArguments;
+                 if (auto why = host_.loader.whyNotWritable(args[1]))
+                     return Refuse("screenshot: refused to write " + args[1] + ": " + *why);
                  screenshotFile_ = args[1];
                  host_.scripts.hold();
                  return Outcome::Done;
@@ -295,6 +304,7 @@ private:
     ConsolePanel console_;
     FrameStats stats_;
     std::vector<std::string> requests_, typedLines_;
+    std::vector<std::function<void()>> pluginRequests_;   // the plugins panel's calls to the loader
     std::deque<std::function<void()>> typing_;
     std::string screenshotFile_;
     std::size_t ballsInView_ = 0;

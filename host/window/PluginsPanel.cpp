@@ -7,7 +7,7 @@
 
 namespace travenor::host {
 
-void PluginsPanel::draw(const PluginLoader& loader, ImGuiContext* gui, std::vector<std::string>& requests) {
+void PluginsPanel::draw(PluginLoader& loader, ImGuiContext* gui, std::vector<std::function<void()>>& requests) {
     if (!open) return;
     ImGui::SetNextWindowPos(ImVec2(10, 34), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(380, 300), ImGuiCond_FirstUseEver);
@@ -17,12 +17,13 @@ void PluginsPanel::draw(const PluginLoader& loader, ImGuiContext* gui, std::vect
         ImGui::PushID(name.c_str());
         ImGui::TextUnformatted(name.c_str());
         ImGui::SameLine(200);
-        if (ImGui::SmallButton("Unload")) requests.push_back("plugin unload " + name);
+        // Straight to the loader: a console line could be taken by whoever registered its words.
+        if (ImGui::SmallButton("Unload")) requests.push_back([&loader, name] { loader.unload(name); });
         ImGui::SameLine();
-        if (ImGui::SmallButton("Reload")) {
-            requests.push_back("plugin unload " + name);
-            requests.push_back("plugin load " + name);
-        }
+        if (ImGui::SmallButton("Reload"))
+            requests.push_back([&loader, name] {
+                if (loader.unload(name)) loader.load(name);
+            });
         auto plugin = loader.plugin(name);
         if (auto* page = dynamic_cast<Travenor::Plugin::PluginSettingsWindow*>(plugin.get())) {
             const std::string title = page->GetSettingsName();
@@ -43,10 +44,8 @@ void PluginsPanel::draw(const PluginLoader& loader, ImGuiContext* gui, std::vect
     const bool entered = ImGui::InputText("##load", loadName_, sizeof loadName_, ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::SameLine();
     if ((ImGui::Button("Load") || entered) && loadName_[0] != '\0') {
-        // The loader checks the name; quoting keeps a name with spaces one word.
-        std::string quoted;
-        for (const char* c = loadName_; *c; ++c) quoted += (*c == '"' || *c == '\\') ? std::string("\\") + *c : std::string(1, *c);
-        requests.push_back("plugin load \"" + quoted + "\"");
+        // The loader checks the name.
+        requests.push_back([&loader, name = std::string(loadName_)] { loader.load(name); });
         loadName_[0] = '\0';
     }
     ImGui::End();

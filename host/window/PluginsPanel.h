@@ -1,6 +1,7 @@
 // The plugins panel: the loaded plugins with unload and reload buttons, a field to load one by
 // name, and each plugin's settings page, drawn by the plugin itself into a window the host began.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,8 +16,8 @@ class PluginsPanel {
 public:
     bool open = false;
 
-    // Buttons and the load field only ask: their console lines go to requests, run between frames.
-    void draw(const PluginLoader& loader, ImGuiContext* gui, std::vector<std::string>& requests);
+    // Buttons and the load field only ask: their calls to the loader go to requests, run between frames.
+    void draw(PluginLoader& loader, ImGuiContext* gui, std::vector<std::function<void()>>& requests);
     // What each settings page drew in the last frame the panel was open, as Dear ImGui's text log.
     const std::map<std::string, std::string>& pageText() const { return pageText_; }
 

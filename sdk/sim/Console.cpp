@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string>
 #include <utility>
 
 #include "sim/Game.h"
@@ -41,10 +42,21 @@ int BoundNumber(const std::string& value) {
 }
 }  // namespace
 
+bool Console::refusedAsHostName(Owner owner, const std::string& what, const std::string& name) {
+    if (!isHostName || !isHostName(name)) return false;
+    logFrom(owner, what + ": refused \"" + name + "\": the host has a command of that name");
+    return true;
+}
+
 CVar* Console::registerCvar(Owner owner, const std::string& name, const std::string& value,
                             const std::string& description) {
+    if (refusedAsHostName(owner, "registerCvar", name)) return nullptr;
     auto& slot = cvars_[name];
-    if (slot) return slot.get();
+    if (slot) {
+        if (owner != slot->owner && std::find(slot->heirs.begin(), slot->heirs.end(), owner) == slot->heirs.end())
+            slot->heirs.push_back(owner);
+        return slot.get();
+    }
     slot = std::make_unique<CVar>(owner, name, value, description);
     if (auto parked = parked_.find(name); parked != parked_.end()) {
         slot->listeners = std::move(parked->second.listeners);
@@ -62,6 +74,20 @@ CVar* Console::findCvar(const std::string& name) const {
 }
 
 void Console::setCvar(CVar& cvar, const std::string& value) {
+    if (listenerDepth_ > 0 && nestRefused_) return;
+    if (listenerDepth_ >= kListenerDepth) {
+        nestRefused_ = true;
+        log(cvar.name + ": not set: listeners that set variables nest at most " + std::to_string(kListenerDepth) +
+            " deep");
+        return;
+    }
+    struct Nesting {
+        Console& console;
+        explicit Nesting(Console& c) : console(c) { ++console.listenerDepth_; }
+        ~Nesting() {
+            if (--console.listenerDepth_ == 0) console.nestRefused_ = false;
+        }
+    } nesting(*this);
     std::string old = cvar.value;
     cvar.value = value;
     const int number = BoundNumber(value);
@@ -76,9 +102,11 @@ void Console::setCvar(CVar& cvar, const std::string& value) {
     }
 }
 
-void Console::registerNotifier(Owner owner, const std::string& name, Command command,
+bool Console::registerNotifier(Owner owner, const std::string& name, Command command,
                                const std::string& description, unsigned char permissions) {
+    if (refusedAsHostName(owner, "registerNotifier", name)) return false;
     notifiers_[name] = std::make_shared<Notifier>(Notifier{owner, std::move(command), description, permissions});
+    return true;
 }
 
 std::vector<const CVar*> Console::cvars() const {
@@ -177,7 +205,14 @@ void Console::dropOwner(Owner owner) {
         CVar& cvar = *it->second;
         std::erase_if(cvar.listeners, [&](auto& l) { return l->owner == owner; });
         std::erase_if(cvar.bindings, [&](auto& b) { return b.owner == owner; });
+        std::erase(cvar.heirs, owner);
         if (cvar.owner != owner || owner == 0) {
+            ++it;
+            continue;
+        }
+        if (!cvar.heirs.empty()) {
+            cvar.owner = cvar.heirs.front();
+            cvar.heirs.erase(cvar.heirs.begin());
             ++it;
             continue;
         }

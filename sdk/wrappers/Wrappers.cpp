@@ -226,13 +226,15 @@ void CVarWrapper::bindTo(std::shared_ptr<int> target) {
 void CVarManagerWrapper::registerNotifier(std::string command, Notifier notifier, std::string description,
                                           unsigned char permissions) {
     if (!LiveSession(memory_address) || !notifier) return;
-    CurrentGame().console.registerNotifier(memory_address, command, std::move(notifier), description, permissions);
+    if (!CurrentGame().console.registerNotifier(memory_address, command, std::move(notifier), description, permissions))
+        return;
     CurrentGame().noteRegistration(memory_address, "registerNotifier " + command + " \"" + description + "\" " +
                                                        std::to_string(permissions));
 }
 CVarWrapper CVarManagerWrapper::registerCvar(std::string name, std::string defaultValue, std::string description) {
     if (!LiveSession(memory_address)) return CVarWrapper();
     CVar* cvar = CurrentGame().console.registerCvar(memory_address, name, defaultValue, description);
+    if (!cvar) return CVarWrapper();
     CurrentGame().noteRegistration(memory_address, "registerCvar " + name);
     return CVarWrapper(cvar->address(), memory_address);
 }

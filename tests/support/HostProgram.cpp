@@ -65,8 +65,8 @@ std::string Quoted(const std::filesystem::path& path) { return "'" + path.string
 
 ProgramRun HostProgram::run() const {
     ProgramRun run;
-    if (!feed.empty()) {
-        run.err = "HostProgram: a shell feed needs a POSIX shell";
+    if (!feed.empty() || interruptAfter > 0) {
+        run.err = "HostProgram: a shell feed or an interrupt needs a POSIX shell";
         return run;
     }
     TemporaryFolder streams("streams");
@@ -105,8 +105,12 @@ ProgramRun HostProgram::run() const {
     TemporaryFolder streams("streams");
     std::ofstream(streams / "in", std::ios::binary) << input;
     std::string source = feed.empty() ? "cat " + Quoted(streams / "in") : feed;
+    // Interrupted, the program still has the rest of the two minutes to end by itself.
+    const std::string timeout = interruptAfter > 0 ? "timeout --preserve-status -s INT -k 120 " +
+                                                         std::to_string(interruptAfter) + " "
+                                                   : std::string("timeout 120 ");
     std::string command = "cd " + Quoted(workFolder.empty() ? streams.path() : workFolder) + " && { " + source +
-                          "; } | timeout 120 " HOST_PROGRAM_PATH " " + arguments + " >" + Quoted(streams / "out") +
+                          "; } | " + timeout + HOST_PROGRAM_PATH " " + arguments + " >" + Quoted(streams / "out") +
                           " 2>" + Quoted(streams / "err");
     ProgramRun run;
     const int status = std::system(command.c_str());

@@ -24,6 +24,7 @@ struct HostProgram {
     std::string feed;                   // or: a POSIX shell command whose output is its standard input
                                         // (not on Windows: the run then fails and says so)
     std::filesystem::path workFolder;   // where it runs (and where its relative paths land)
+    double interruptAfter = 0;          // seconds: then Ctrl-C (SIGINT), as a user presses it (not on Windows)
 
     ProgramRun run() const;
 };
