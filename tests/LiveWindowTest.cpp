@@ -319,6 +319,8 @@ TEST(LiveWindowScript, RefusesWhatTheConsoleRefusesAndExitsOneAfterAFailedLine) 
                                   "echo " + std::string(5000, 'x') + "\n"
                                   "wait 0.1\n"
                                   "echo last\n"
+                                  "window press W\n"
+                                  "window press F2\n"
                                   "quit\n");
     if (run.err.find("--window: no display") != std::string::npos) GTEST_SKIP() << run.err;
     const std::string script = ScriptFile().string();
@@ -327,8 +329,13 @@ TEST(LiveWindowScript, RefusesWhatTheConsoleRefusesAndExitsOneAfterAFailedLine) 
                              "tick: N must be a whole number from 0 to 432000, not \"1000000000\"",
                              script + ":2: failed: tick 1000000000",
                              script + ":3: line refused: 5005 characters, at most 4096",
-                             "last"}));
-    EXPECT_EQ(FailedLines(run).size(), 1u);
+                             "last",
+                             // Only a key that acts on a press can be pressed; held ones steer the camera.
+                             "window press: no key \"W\" acts on a press (F1 lists the keys)",
+                             script + ":6: failed: window press W",
+                             "window press: no key \"F2\" acts on a press (F1 lists the keys)",
+                             script + ":7: failed: window press F2"}));
+    EXPECT_EQ(FailedLines(run).size(), 3u);
 
     EXPECT_EQ(RunWindow("echo fine\nwait 0.1\nquit\n").status, 0);
     std::filesystem::remove_all(Scratch());
