@@ -149,7 +149,8 @@ void DrawSceneView(ImDrawList& list, const SceneView& scene, const sim::Canvas& 
     const Vector eye = canvas.view.location;
 
     list.AddRectFilled(ImVec2(0, 0), at({float(canvas.size.x), float(canvas.size.y)}), Colour(kSky));
-    for (const Surface& surface : ArenaSurfaces())
+    static const std::vector<Surface> kArena = ArenaSurfaces();
+    for (const Surface& surface : kArena)
         if (Dot(surface.inward, Minus(eye, surface.corners[0])) > 0)
             fill(ProjectPolygon(projection, surface.corners), surface.colour);
     for (const SceneLine& l : scene.lines) line(l.from, l.to, Colour(l.colour));
