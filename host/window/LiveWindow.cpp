@@ -88,7 +88,7 @@ public:
             window_->beginFrame();
             handleKeys(elapsed);
             const double drawables = drawFrame();
-            window_->render();
+            window_->render(kSky);
             if (!screenshotFile_.empty()) writeScreenshot();
             window_->present();
             runRequests();

@@ -139,16 +139,15 @@ void DrawSceneView(ImDrawList& list, const SceneView& scene, const sim::Canvas& 
     };
     std::vector<ImVec2> outline;
     auto fill = [&](const std::vector<Vector2F>& points, Rgb colour) {
+        if (points.size() < 3 || !std::all_of(points.begin(), points.end(), Drawable)) return;
         outline.clear();
-        for (Vector2F p : points)
-            if (Drawable(p)) outline.push_back(at(p));
-        if (outline.size() == points.size() && outline.size() >= 3)
-            list.AddConvexPolyFilled(outline.data(), int(outline.size()), Colour(colour));
+        for (Vector2F p : points) outline.push_back(at(p));
+        list.AddConvexPolyFilled(outline.data(), int(outline.size()), Colour(colour));
     };
     const sim::CameraProjection& projection = canvas.projection;
     const Vector eye = canvas.view.location;
 
-    list.AddRectFilled(ImVec2(0, 0), at({float(canvas.size.x), float(canvas.size.y)}), Colour(kSky));
+    // The sky is the window's background colour (GlWindow::render); the arena is drawn over it.
     static const std::vector<Surface> kArena = ArenaSurfaces();
     for (const Surface& surface : kArena)
         if (Dot(surface.inward, Minus(eye, surface.corners[0])) > 0)

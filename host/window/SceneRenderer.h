@@ -1,7 +1,7 @@
 // The 3D view in the live window: the game's camera view of the pitch, cars and balls, then exactly
 // the calls every plugin's drawable made this frame, drawn behind the host's panels. The arena's
 // surfaces are filled (sky, floor, walls and the inside of the nets each in their own shade), cars
-// are solid boxes, and each ball casts a shadow on the floor.
+// are solid boxes, and each ball casts a shadow on the floor. The sky is the window's background.
 #pragma once
 #include "host/picture/SceneView.h"
 
