@@ -1,6 +1,6 @@
 // The live window's parts that need no display: scripts played on the game clock (the console's
-// script runner with a hold hook, as the window gives it), the follow camera's aim, and the figures
-// of the stats command.
+// script runner with a hold hook, as the window gives it), the follow camera's aim, the figures
+// of the stats command, and the table of keys.
 #include <gmock/gmock.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include "host/commands/Commands.h"
 #include "host/window/CameraControls.h"
 #include "host/window/FrameStats.h"
+#include "host/window/KeyBindings.h"
 #include "sim/Game.h"
 
 namespace {
@@ -156,6 +157,35 @@ TEST(FrameStats, FiguresComeFromTheLastFewSecondsOfFrames) {
     EXPECT_NEAR(stats.medianFrameSeconds(), 0.010, 1e-9);
     EXPECT_NEAR(stats.drawableShare(), 0.125, 0.01);
     EXPECT_LT(stats.frames(), 200u);                    // older frames are forgotten
+}
+
+// The window, the key list (F1), the status line and `window press` all read one table of keys.
+TEST(KeyBindings, NoKeyOrLabelIsBoundTwice) {
+    using travenor::host::kKeyBindings;
+    for (std::size_t i = 0; i < kKeyBindings.size(); ++i)
+        for (std::size_t j = i + 1; j < kKeyBindings.size(); ++j) {
+            EXPECT_NE(kKeyBindings[i].label, kKeyBindings[j].label);
+            if (kKeyBindings[i].key != travenor::host::kNoKey) {
+                EXPECT_NE(kKeyBindings[i].key, kKeyBindings[j].key) << kKeyBindings[i].label << ", " << kKeyBindings[j].label;
+            }
+        }
+}
+
+TEST(KeyBindings, TheKeyListShowsEveryBindingWithItsDescriptionsInOneColumn) {
+    using travenor::host::kKeyBindings;
+    const std::vector<std::string> lines = travenor::host::KeyOverlayLines();
+    ASSERT_EQ(lines.size(), kKeyBindings.size());
+    const std::size_t column = lines[0].size() - kKeyBindings[0].does.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_THAT(lines[i], testing::StartsWith(std::string(kKeyBindings[i].label) + " "));
+        EXPECT_EQ(lines[i].substr(column), kKeyBindings[i].does) << lines[i];
+    }
+    EXPECT_THAT(lines, testing::Contains(testing::MatchesRegex("F1 +show or hide this list of keys")));
+    EXPECT_THAT(lines, testing::Contains(testing::MatchesRegex("F3 +plugins panel and settings pages")));
+}
+
+TEST(KeyBindings, TheStatusLineNamesTheKeyListAndThePanels) {
+    EXPECT_EQ(travenor::host::StatusKeys(), "F1 keys  ` console  F3 plugins");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "host/picture/FrameImage.h"
 #include "host/picture/SceneView.h"
 #include "host/window/LiveWindow.h"
+#include "host/window/SceneRenderer.h"
 #include "tests/support/Picture.h"
 
 using testing::HasSubstr;
@@ -92,11 +93,17 @@ protected:
             "ball 1 place 0 -1000 92.75\n"
             "wait 0.3\n"
             "screenshot " + (folder / "view.png").string() + "\n"
-            "window plugins\n"
+            "window press F3\n"
             "wait 0.3\n"
             "window pages\n"
             "screenshot " + (folder / "plugins.png").string() + "\n"
             "window plugins\n"
+            "window press F1\n"
+            "screenshot " + (folder / "keys.png").string() + "\n"
+            "window press F1\n"
+            "camera 0 3600 300 0 16384 0 90\n"
+            "screenshot " + (folder / "car.png").string() + "\n"
+            "camera 0 -3000 300 0 16384 0 120\n"
             "ball 1 launch 1000 0 0\n"
             "wait 0.5\n"
             "balls\n"
@@ -105,9 +112,15 @@ protected:
             "wait 0.3\n"
             "balls\n"
             "stats\n"
+            "echo " + std::string(400, 'W') + "\n"
+            "wait 0.2\n"
+            "screenshot " + (folder / "console.png").string() + "\n"
             "quit\n"));
         view_.read(folder / "view.png");
         plugins_.read(folder / "plugins.png");
+        keys_.read(folder / "keys.png");
+        car_.read(folder / "car.png");
+        console_.read(folder / "console.png");
     }
     static void TearDownTestSuite() {
         delete session_;
@@ -119,17 +132,18 @@ protected:
         if (session_->err.find("--window: no display") != std::string::npos) GTEST_SKIP() << session_->err;
         // The one line that fails is the script's own "balls" after the typed "match end".
         ASSERT_EQ(session_->status, 1) << session_->err;
-        ASSERT_THAT(FailedLines(*session_), testing::ElementsAre(ScriptFile().string() + ":20: failed: balls"));
+        ASSERT_THAT(FailedLines(*session_), testing::ElementsAre(ScriptFile().string() + ":26: failed: balls"));
     }
     static bool Said(const std::string& line) {
         return std::find(session_->out.begin(), session_->out.end(), line) != session_->out.end();
     }
     static Session* session_;
-    static Picture view_, plugins_;
+    static Picture view_, plugins_, keys_, car_, console_;
 };
 
 Session* LiveWindowTest::session_ = nullptr;
-Picture LiveWindowTest::view_, LiveWindowTest::plugins_;
+Picture LiveWindowTest::view_, LiveWindowTest::plugins_, LiveWindowTest::keys_, LiveWindowTest::car_,
+    LiveWindowTest::console_;
 
 constexpr Rgb kBlue{0, 0, 255}, kOrange{255, 165, 0};
 
@@ -148,7 +162,7 @@ TEST_F(LiveWindowTest, ABallAtTheEdgeOfTheViewIsTheRimItsOutlineSurrounds) {
     const travenor::sim::CameraProjection projection(kCamera, {view_.width, view_.height});
     auto rim = travenor::host::SphereRim(projection, kCamera.location, kBlueAt, 92.75f);
     ASSERT_TRUE(rim.has_value());
-    auto check = CheckRim(view_, *rim, 3, travenor::host::kFieldGreen, travenor::host::kBallGrey);
+    auto check = CheckRim(view_, *rim, 3, travenor::host::kFloor, travenor::host::kBallGrey);
     ASSERT_GT(check.points, 80);
     EXPECT_GE(check.ballInside, check.points * 9 / 10);
     EXPECT_GE(check.fieldOutside, check.points * 9 / 10);
@@ -165,6 +179,109 @@ TEST_F(LiveWindowTest, PluginsPanelShowsKorvanesOwnSettingsPage) {
     };
     EXPECT_EQ(bright(view_), 0);
     EXPECT_GT(bright(plugins_), 300);
+}
+
+// Points of the plain view, each where only one surface of the arena can be seen.
+struct Surface {
+    const char* name;
+    Vector at;
+    Rgb colour;
+};
+
+TEST_F(LiveWindowTest, SkyFloorAndWallsEachShowTheirOwnShade) {
+    using namespace travenor::host;
+    const Surface surfaces[] = {
+        {"sky above the far end wall", {0, 5120, 3000}, kSky},
+        {"floor between the markings", {2000, 1500, 0}, kFloor},
+        {"right side wall", {4096, 1000, 1000}, kSideWall},
+        {"far end wall beside the net", {-2500, 5120, 1200}, kEndWall},
+    };
+    const travenor::sim::CameraProjection projection(kCamera, {view_.width, view_.height});
+    for (const Surface& surface : surfaces) {
+        const Vector2F p = projection.project(surface.at);
+        EXPECT_EQ(view_.count(p.x, p.y, 2, surface.colour, 2), 25) << surface.name;
+        for (const Surface& other : surfaces)
+            if (&other != &surface) {
+                EXPECT_FALSE(Picture::near(surface.colour, other.colour, 12)) << surface.name << ", " << other.name;
+            }
+    }
+}
+
+TEST_F(LiveWindowTest, EachBallCastsAShadowOnTheFloorUnderIt) {
+    const travenor::sim::CameraProjection projection(kCamera, {view_.width, view_.height});
+    // Just short of ball 1's foot, on the near side: seen past the ball, inside its shadow.
+    const Vector2F under = projection.project({kOrangeAt.x, kOrangeAt.y - 70, 0});
+    const Vector2F beyond = projection.project({kOrangeAt.x, kOrangeAt.y - 160, 0});
+    EXPECT_GT(view_.count(under.x, under.y, 2, travenor::host::kBallShadow, 2), 5);
+    EXPECT_EQ(view_.count(beyond.x, beyond.y, 2, travenor::host::kBallShadow, 2), 0);
+    EXPECT_EQ(view_.count(beyond.x, beyond.y, 2, travenor::host::kFloor, 2), 25);
+}
+
+// The orange car where the match puts it, facing the blue end, seen from 1000 units in front of it:
+// its box is 118 long, 84 wide and 53 high, standing on the floor.
+TEST_F(LiveWindowTest, ACarIsASolidBoxOfItsRealSizeInItsTeamColour) {
+    const travenor::sim::CameraView camera{{0, 3600, 300}, {0, 16384, 0}, 90};
+    const travenor::sim::CameraProjection projection(camera, {car_.width, car_.height});
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    for (float x : {-42.0f, 42.0f})
+        for (float y : {4541.0f, 4659.0f})
+            for (float z : {0.0f, 53.0f}) {
+                const Vector2F p = projection.project({x, y, z});
+                left = std::min(left, p.x), right = std::max(right, p.x);
+                top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+            }
+    ASSERT_GT(right - left, 40);                         // about 57 pixels wide and 55 high
+    auto orange = [&](float x, float y) {
+        const Rgb c = car_.at(int(std::lround(x)), int(std::lround(y)));
+        return c.r > 120 && c.r > c.g + 40 && c.g > c.b + 20;
+    };
+    // Solid: every pixel of the face toward the camera is the car, none is the floor behind it.
+    const Vector2F faceCorner = projection.project({-42, 4541, 53}), otherCorner = projection.project({42, 4541, 0});
+    const float faceLeft = std::min(faceCorner.x, otherCorner.x), faceRight = std::max(faceCorner.x, otherCorner.x);
+    const float faceTop = std::min(faceCorner.y, otherCorner.y), faceBottom = std::max(faceCorner.y, otherCorner.y);
+    int inside = 0, solid = 0;
+    for (float y = faceTop + 3; y <= faceBottom - 3; y += 1)
+        for (float x = faceLeft + 3; x <= faceRight - 3; x += 1) ++inside, solid += orange(x, y);
+    EXPECT_GT(inside, 1000);
+    EXPECT_EQ(solid, inside);
+    // Its size: the car 3 pixels inside each edge of its outline, the floor 3 pixels outside.
+    const float middleX = (left + right) / 2, middleY = (faceTop + faceBottom) / 2;
+    EXPECT_TRUE(orange(left + 3, middleY) && orange(right - 3, middleY));
+    EXPECT_TRUE(orange(middleX, top + 3) && orange(middleX, bottom - 3));
+    for (Vector2F outside : {Vector2F{left - 3, middleY}, Vector2F{right + 3, middleY}, Vector2F{middleX, top - 3},
+                             Vector2F{middleX, bottom + 3}})
+        EXPECT_EQ(car_.count(outside.x, outside.y, 0, travenor::host::kFloor, 2), 1) << outside.x << ", " << outside.y;
+}
+
+// Bright text in the middle of the window: the key overlay's, where the view has none.
+int BrightInTheMiddle(const Picture& p) {
+    int n = 0;
+    for (int y = 200; y < 520; ++y)
+        for (int x = 400; x < 880; ++x) n += Picture::near(p.at(x, y), {255, 255, 255}, 30);
+    return n;
+}
+
+TEST_F(LiveWindowTest, F1ShowsEveryKeyInAnOverlayAndHidesItAgain) {
+    EXPECT_EQ(BrightInTheMiddle(view_), 0);
+    // About twenty lines of text: far more than a title alone would light.
+    EXPECT_GT(BrightInTheMiddle(keys_), 3000);
+    EXPECT_EQ(BrightInTheMiddle(car_), 0);               // taken after F1 was pressed again
+}
+
+TEST_F(LiveWindowTest, TheConsolePanelWrapsALongLineToItsWidth) {
+    // The 400 characters of the last line fill three rows and more of the panel (1280 x 0.63 wide,
+    // at 0.35 of the width): each of those rows has text near the panel's right edge.
+    const int panelRight = 448 + 806;
+    int rows = 0;
+    bool inRow = false;
+    for (int y = 440; y < 680; ++y) {
+        bool lit = false;
+        for (int x = panelRight - 80; x < panelRight - 20 && !lit; ++x)
+            lit = Picture::near(console_.at(x, y), {255, 255, 255}, 30);
+        rows += lit && !inRow;
+        inRow = lit;
+    }
+    EXPECT_GE(rows, 3);
 }
 
 TEST_F(LiveWindowTest, TheGameRunsOnItsOwnAndATypedLineRunsAsFromStandardInput) {
@@ -202,6 +319,8 @@ TEST(LiveWindowScript, RefusesWhatTheConsoleRefusesAndExitsOneAfterAFailedLine) 
                                   "echo " + std::string(5000, 'x') + "\n"
                                   "wait 0.1\n"
                                   "echo last\n"
+                                  "window press W\n"
+                                  "window press F2\n"
                                   "quit\n");
     if (run.err.find("--window: no display") != std::string::npos) GTEST_SKIP() << run.err;
     const std::string script = ScriptFile().string();
@@ -210,8 +329,13 @@ TEST(LiveWindowScript, RefusesWhatTheConsoleRefusesAndExitsOneAfterAFailedLine) 
                              "tick: N must be a whole number from 0 to 432000, not \"1000000000\"",
                              script + ":2: failed: tick 1000000000",
                              script + ":3: line refused: 5005 bytes, at most 4096",
-                             "last"}));
-    EXPECT_EQ(FailedLines(run).size(), 1u);
+                             "last",
+                             // Only a key that acts on a press can be pressed; held ones steer the camera.
+                             "window press: no key \"W\" acts on a press (F1 lists the keys)",
+                             script + ":6: failed: window press W",
+                             "window press: no key \"F2\" acts on a press (F1 lists the keys)",
+                             script + ":7: failed: window press F2"}));
+    EXPECT_EQ(FailedLines(run).size(), 3u);
 
     EXPECT_EQ(RunWindow("echo fine\nwait 0.1\nquit\n").status, 0);
     std::filesystem::remove_all(Scratch());

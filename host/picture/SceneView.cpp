@@ -50,6 +50,13 @@ public:
             line({float(900 * std::cos(a0)), float(900 * std::sin(a0)), 0},
                  {float(900 * std::cos(a1)), float(900 * std::sin(a1)), 0}, chalk);
         }
+        for (float end : {-1.0f, 1.0f}) {  // a goal box in front of each net
+            constexpr float kBoxHalfWidth = 1500, kBoxDepth = 1000;
+            const float goalLine = end * y, front = end * (y - kBoxDepth);
+            line({-kBoxHalfWidth, goalLine, 0}, {-kBoxHalfWidth, front, 0}, chalk);
+            line({-kBoxHalfWidth, front, 0}, {kBoxHalfWidth, front, 0}, chalk);
+            line({kBoxHalfWidth, front, 0}, {kBoxHalfWidth, goalLine, 0}, chalk);
+        }
         for (float end : {-1.0f, 1.0f}) {  // blue's net at the negative end, orange's at the positive
             const Rgb net = end < 0 ? Rgb{90, 120, 255} : Rgb{255, 170, 60};
             const float mouth = end * y, back = end * P::kNetBackY, w = P::kNetHalfWidth, h = P::kNetHeight;
@@ -67,16 +74,10 @@ public:
         }
     }
 
-    // A car as a box turned by its yaw, in its team's colour.
+    // A car as the edges of its box, in its team's colour.
     void car(const sim::Car& car) {
-        const double yaw = car.rotation.yaw * M_PI / 32768.0;
-        const Vector forward{float(std::cos(yaw)), float(std::sin(yaw)), 0}, side{-forward.y, forward.x, 0};
-        const Rgb colour = car.team == 0 ? Rgb{60, 110, 255} : Rgb{255, 140, 40};
-        Vector corner[8];
-        for (int i = 0; i < 8; ++i) {
-            const Vector along = Scale(forward, (i & 1) ? 59 : -59), across = Scale(side, (i & 2) ? 42 : -42);
-            corner[i] = Add(Add(car.location, Add(along, across)), {0, 0, (i & 4) ? 36.0f : -17.0f});
-        }
+        const Rgb colour = CarColour(car.team);
+        const std::array<Vector, 8> corner = CarCorners(car);
         for (int i = 0; i < 8; ++i)
             for (int bit : {1, 2, 4})
                 if (!(i & bit)) line(corner[i], corner[i | bit], colour);
@@ -88,6 +89,17 @@ private:
 };
 
 }  // namespace
+
+std::array<Vector, 8> CarCorners(const sim::Car& car) {
+    const double yaw = car.rotation.yaw * M_PI / 32768.0;
+    const Vector forward{float(std::cos(yaw)), float(std::sin(yaw)), 0}, side{-forward.y, forward.x, 0};
+    std::array<Vector, 8> corner;
+    for (int i = 0; i < 8; ++i) {
+        const Vector along = Scale(forward, (i & 1) ? 59 : -59), across = Scale(side, (i & 2) ? 42 : -42);
+        corner[i] = Add(Add(car.location, Add(along, across)), {0, 0, (i & 4) ? 36.0f : -17.0f});
+    }
+    return corner;
+}
 
 std::optional<std::vector<Vector2F>> SphereRim(const sim::CameraProjection& projection, Vector eye, Vector center,
                                                float radius, int points) {

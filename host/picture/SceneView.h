@@ -1,6 +1,7 @@
 // What the game's camera sees, as flat shapes on the canvas: the pitch, its walls and nets, the cars
 // and each ball's rim. The frame images and the live window both draw from this, so they agree.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -31,6 +32,13 @@ inline constexpr int kRimPoints = 96;
 // any of it would lie behind the near plane (the camera inside or beside the sphere).
 std::optional<std::vector<Vector2F>> SphereRim(const sim::CameraProjection& projection, Vector eye, Vector center,
                                                float radius, int points = kRimPoints);
+
+// A car's colour: its team's.
+inline Rgb CarColour(int team) { return team == 0 ? Rgb{60, 110, 255} : Rgb{255, 140, 40}; }
+
+// A car's box at its real size, turned by its yaw: corner i is at the front when bit 0 is set, on
+// the left when bit 1 is, on top when bit 2 is.
+std::array<Vector, 8> CarCorners(const sim::Car& car);
 
 // A world segment cut to the part in front of the near plane and projected; empty when none is.
 std::optional<SceneLine> ProjectSegment(const sim::CameraProjection& projection, Vector a, Vector b, Rgb colour);

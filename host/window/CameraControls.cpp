@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/window/KeyBindings.h"
+
 namespace travenor::host {
 namespace {
 
@@ -68,16 +70,17 @@ void CameraControls::update(GLFWwindow* window, bool keyboardFree, bool mouseFre
     lastMouseX_ = mouseX, lastMouseY_ = mouseY;
 
     if (!keyboardFree) return;
-    auto down = [window](int key) { return glfwGetKey(window, key) == GLFW_PRESS; };
+    auto down = [window](KeyAction action) { return glfwGetKey(window, KeyFor(action)) == GLFW_PRESS; };
     const double yaw = camera.rotation.yaw / kUnitsPerRadian, pitch = camera.rotation.pitch / kUnitsPerRadian;
     const double forward[3] = {std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), std::sin(pitch)};
     const double right[3] = {-std::sin(yaw), std::cos(yaw), 0};
     double move[3] = {0, 0, 0};
-    const double ahead = down(GLFW_KEY_W) - down(GLFW_KEY_S), aside = down(GLFW_KEY_D) - down(GLFW_KEY_A);
-    const double rise = down(GLFW_KEY_E) - down(GLFW_KEY_Q);
+    const double ahead = down(KeyAction::Forward) - down(KeyAction::Back);
+    const double aside = down(KeyAction::Right) - down(KeyAction::Left);
+    const double rise = down(KeyAction::Up) - down(KeyAction::Down);
     for (int i = 0; i < 3; ++i) move[i] = forward[i] * ahead + right[i] * aside;
     move[2] += rise;
-    const double step = kMoveSpeed * seconds * (down(GLFW_KEY_LEFT_SHIFT) ? 3 : 1);
+    const double step = kMoveSpeed * seconds * (down(KeyAction::Quicker) ? 3 : 1);
     camera.location = {static_cast<float>(camera.location.x + move[0] * step),
                        static_cast<float>(camera.location.y + move[1] * step),
                        static_cast<float>(camera.location.z + move[2] * step)};

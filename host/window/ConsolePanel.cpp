@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 namespace travenor::host {
 namespace {
 constexpr std::size_t kEnteredKept = 200;
@@ -36,19 +38,54 @@ void ConsolePanel::recall(int direction, ImGuiInputTextCallbackData* data) {
     if (recalled_ >= 0) data->InsertChars(0, entered_[recalled_].c_str());
 }
 
+void ConsolePanel::measure(const sim::Console& console, float width) {
+    // The history drops its oldest lines as new ones come: the heights follow it by line number.
+    const std::size_t first = console.linesLogged - console.history.size();
+    if (width != measuredWidth_ || first < firstMeasured_) {
+        heights_.clear();
+        firstMeasured_ = first;
+    }
+    measuredWidth_ = width;
+    const std::size_t dropped = std::min(first - firstMeasured_, heights_.size());
+    heights_.erase(heights_.begin(), heights_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    firstMeasured_ = first;
+    if (heights_.size() > console.history.size()) heights_.clear();
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    for (std::size_t i = heights_.size(); i < console.history.size(); ++i)
+        heights_.push_back(ImGui::CalcTextSize(console.history[i].shown().c_str(), nullptr, false, width).y + spacing);
+}
+
+void ConsolePanel::drawWrapped(const sim::Console& console) {
+    const float width = ImGui::GetContentRegionAvail().x;
+    measure(console, width);
+    // Only the lines in view are laid out; space stands in for the rest.
+    const float top = ImGui::GetScrollY(), bottom = top + ImGui::GetWindowHeight();
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    float y = 0;
+    std::size_t i = 0;
+    for (; i < heights_.size() && y + heights_[i] < top; ++i) y += heights_[i];
+    if (y > 0) ImGui::Dummy(ImVec2(1, y - spacing));
+    ImGui::PushTextWrapPos(0);
+    for (; i < heights_.size() && y < bottom; ++i) {
+        ImGui::TextUnformatted(console.history[i].shown().c_str());
+        y += heights_[i];
+    }
+    ImGui::PopTextWrapPos();
+    float rest = 0;
+    for (; i < heights_.size(); ++i) rest += heights_[i];
+    if (rest > 0) ImGui::Dummy(ImVec2(1, rest - spacing));
+}
+
 void ConsolePanel::draw(const sim::Console& console, std::vector<std::string>& requests) {
     if (!open) return;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos(ImVec2(display.x * 0.35f, 34), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(display.x * 0.63f, display.y * 0.45f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(display.x * 0.35f, display.y * 0.6f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(display.x * 0.63f, display.y * 0.38f), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin("Console", &open)) return ImGui::End();
 
     const float inputHeight = ImGui::GetFrameHeightWithSpacing();
-    ImGui::BeginChild("output", ImVec2(0, -inputHeight), false, ImGuiWindowFlags_HorizontalScrollbar);
-    ImGuiListClipper clipper;
-    clipper.Begin(static_cast<int>(console.history.size()));
-    while (clipper.Step())
-        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) ImGui::TextUnformatted(console.history[i].shown().c_str());
+    ImGui::BeginChild("output", ImVec2(0, -inputHeight));
+    drawWrapped(console);
     // New output scrolls into view unless the user has scrolled up to read.
     if (console.history.size() != shownLines_ && ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 2 * inputHeight)
         ImGui::SetScrollHereY(1.0f);

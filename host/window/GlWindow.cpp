@@ -85,12 +85,12 @@ void GlWindow::beginFrame() {
     ImGui::NewFrame();
 }
 
-void GlWindow::render() {
+void GlWindow::render(Rgb background) {
     ImGui::SetCurrentContext(gui_);
     ImGui::Render();
     const Vector2 size = framebufferSize();
     glViewport(0, 0, size.x, size.y);
-    glClearColor(24 / 255.0f, 64 / 255.0f, 32 / 255.0f, 1);
+    glClearColor(background.r / 255.0f, background.g / 255.0f, background.b / 255.0f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }

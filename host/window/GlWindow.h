@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "travenor/ValueTypes.h"
+#include "host/picture/SceneView.h"
 
 struct GLFWwindow;
 struct ImGuiContext;
@@ -28,7 +28,9 @@ public:
     double now() const;                                  // seconds, monotonic
 
     void beginFrame();                                   // events in, a new Dear ImGui frame
-    void render();                                       // the frame into the back buffer
+    // The frame into the back buffer, over the background colour: clearing to it costs a software
+    // renderer next to nothing, where drawing the same full-window rectangle costs it milliseconds.
+    void render(Rgb background);
     RgbImage readBackBuffer() const;                     // what render() drew, top row first
     void present();
 

@@ -23,6 +23,7 @@
 #include "host/window/ConsolePanel.h"
 #include "host/window/FrameStats.h"
 #include "host/window/GlWindow.h"
+#include "host/window/KeyBindings.h"
 #include "host/window/PluginsPanel.h"
 #include "host/window/SceneRenderer.h"
 #include "host/window/StatusLine.h"
@@ -88,7 +89,7 @@ public:
             window_->beginFrame();
             handleKeys(elapsed);
             const double drawables = drawFrame();
-            window_->render();
+            window_->render(kSky);
             if (!screenshotFile_.empty()) writeScreenshot();
             window_->present();
             runRequests();
@@ -141,23 +142,34 @@ private:
 
     void handleKeys(double elapsed) {
         const ImGuiIO& io = ImGui::GetIO();
-        auto pressed = [](int key) { return ImGui::IsKeyPressed(key, false); };
-        if (pressed(GLFW_KEY_GRAVE_ACCENT)) console_.toggle();
-        if (pressed(GLFW_KEY_F2)) plugins_.open = !plugins_.open;
-        if (!io.WantCaptureKeyboard) {
-            if (pressed(GLFW_KEY_P)) paused_ = !paused_;
-            if (pressed(GLFW_KEY_N)) paused_ = true, stepOnce_ = true;
-            if (pressed(GLFW_KEY_LEFT_BRACKET)) setTimeScale(std::max(timeScale_ / 2, 0.125));
-            if (pressed(GLFW_KEY_RIGHT_BRACKET)) setTimeScale(std::min(timeScale_ * 2, 4.0));
-            if (pressed(GLFW_KEY_F)) camera_.followNext(TheGame());
-            using P = sim::Pitch;
-            if (pressed(GLFW_KEY_B))
-                if (auto line = LaunchAtNet(TheGame(), 0, -P::kEndWallY)) requests_.push_back(*line);
-            if (pressed(GLFW_KEY_O))
-                if (auto line = LaunchAtNet(TheGame(), 1, P::kEndWallY)) requests_.push_back(*line);
+        for (const KeyBinding& binding : kKeyBindings) {
+            if (binding.held || binding.key == kNoKey || (io.WantCaptureKeyboard && !binding.whileTyping)) continue;
+            if (ImGui::IsKeyPressed(binding.key, false)) act(binding.action);
         }
         if (!io.WantCaptureMouse) camera_.scroll(io.MouseWheel);
         camera_.update(window_->handle(), !io.WantCaptureKeyboard, !io.WantCaptureMouse, TheGame(), elapsed);
+    }
+
+    // What a key pressed once does; held keys and the mouse steer the camera instead.
+    void act(KeyAction action) {
+        using P = sim::Pitch;
+        switch (action) {
+            case KeyAction::ShowKeys: showKeys_ = !showKeys_; break;
+            case KeyAction::Console: console_.toggle(); break;
+            case KeyAction::Plugins: plugins_.open = !plugins_.open; break;
+            case KeyAction::Follow: camera_.followNext(TheGame()); break;
+            case KeyAction::Pause: paused_ = !paused_; break;
+            case KeyAction::Step: paused_ = true, stepOnce_ = true; break;
+            case KeyAction::Slower: setTimeScale(std::max(timeScale_ / 2, 0.125)); break;
+            case KeyAction::Faster: setTimeScale(std::min(timeScale_ * 2, 4.0)); break;
+            case KeyAction::LaunchBlue:
+                if (auto line = LaunchAtNet(TheGame(), 0, -P::kEndWallY)) requests_.push_back(*line);
+                break;
+            case KeyAction::LaunchOrange:
+                if (auto line = LaunchAtNet(TheGame(), 1, P::kEndWallY)) requests_.push_back(*line);
+                break;
+            default: break;
+        }
     }
 
     void setTimeScale(double scale) {
@@ -179,11 +191,12 @@ private:
         const SceneView scene = ViewScene(*canvas, game);
         ballsInView_ = scene.balls.size();
         const float scale = game.canvasSize.x > 0 ? ImGui::GetIO().DisplaySize.x / game.canvasSize.x : 1.0f;
-        DrawSceneView(*ImGui::GetBackgroundDrawList(), scene, *canvas, scale);
+        DrawSceneView(*ImGui::GetBackgroundDrawList(), scene, *canvas, game, scale);
 
         DrawStatusLine(game, {stats_.stepsPerSecond(), stats_.framesPerSecond(), timeScale_, paused_, camera_.describe()});
         plugins_.draw(host_.loader, window_->gui(), pluginRequests_);
         console_.draw(game.console, typedLines_);
+        if (showKeys_) DrawKeyOverlay();
         return drawables;
     }
 
@@ -235,8 +248,15 @@ private:
         typing_.push_back([window, text] {
             for (unsigned char c : text) ImGui_ImplGlfw_CharCallback(window, c);
         });
-        typing_.push_back([window] { ImGui_ImplGlfw_KeyCallback(window, GLFW_KEY_ENTER, 0, GLFW_PRESS, 0); });
-        typing_.push_back([window] { ImGui_ImplGlfw_KeyCallback(window, GLFW_KEY_ENTER, 0, GLFW_RELEASE, 0); });
+        press(GLFW_KEY_ENTER);
+    }
+
+    // A key pressed in one frame and released in the next, through the same backend call GLFW's
+    // events take.
+    void press(int key) {
+        GLFWwindow* window = window_->handle();
+        typing_.push_back([window, key] { ImGui_ImplGlfw_KeyCallback(window, key, 0, GLFW_PRESS, 0); });
+        typing_.push_back([window, key] { ImGui_ImplGlfw_KeyCallback(window, key, 0, GLFW_RELEASE, 0); });
     }
 
     std::string statsLine() const {
@@ -271,8 +291,8 @@ private:
                  Say(statsLine());
                  return Outcome::Done;
              }},
-            {"window", "window plugins | window console | window type TEXT | window pages",
-             "toggle a panel, type a line into the console panel, or print each settings page shown",
+            {"window", "window plugins | window console | window type TEXT | window press KEY | window pages",
+             "toggle a panel, type a line into the console panel, press a key, or print each settings page shown",
              [this](const Args& args) {
                  if (args.size() == 2 && args[1] == "plugins") {
                      plugins_.open = !plugins_.open;
@@ -282,6 +302,14 @@ private:
                      std::string text = args[2];
                      for (std::size_t i = 3; i < args.size(); ++i) text += " " + args[i];
                      type(text);
+                     host_.scripts.hold();
+                 } else if (args.size() == 3 && args[1] == "press") {
+                     const KeyBinding* binding = FindKey(args[2]);
+                     if (!binding || binding->held || binding->key == kNoKey) {
+                         Say("window press: no key \"" + args[2] + "\" acts on a press (F1 lists the keys)");
+                         return Outcome::Failed;
+                     }
+                     press(binding->key);
                      host_.scripts.hold();
                  } else if (args.size() == 2 && args[1] == "pages") {
                      for (auto& [name, text] : plugins_.pageText()) Say("Page \"" + name + "\" shows: " + text);
@@ -310,7 +338,7 @@ private:
     std::size_t ballsInView_ = 0;
     double timeScale_ = 1;
     GameClock clock_{TheGame().ticks};
-    bool paused_ = false, stepOnce_ = false;
+    bool paused_ = false, stepOnce_ = false, showKeys_ = false;
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "host/window/KeyBindings.h"
+
 namespace travenor::host {
 
 std::string MatchState(const sim::Game& game) {
@@ -18,10 +20,9 @@ std::string MatchState(const sim::Game& game) {
 void DrawStatusLine(const sim::Game& game, const StatusFigures& figures) {
     char text[320];
     std::snprintf(text, sizeof text,
-                  "%.1f s | %.0f steps/s | %.0f fps | %s | %s x%.2f | %s | F2 plugins  ` console  F follow  "
-                  "P pause  N step  [ ] speed  B/O launch blue/orange",
+                  "%.1f s | %.0f steps/s | %.0f fps | %s | %s x%.2f | %s | %s",
                   game.clock, figures.stepsPerSecond, figures.framesPerSecond, MatchState(game).c_str(),
-                  figures.paused ? "paused" : "running", figures.timeScale, figures.camera.c_str());
+                  figures.paused ? "paused" : "running", figures.timeScale, figures.camera.c_str(), StatusKeys().c_str());
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(ImGui::GetIO().DisplaySize.x, 0));
     ImGui::SetNextWindowBgAlpha(0.6f);

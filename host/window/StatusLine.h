@@ -1,5 +1,5 @@
 // The status line along the top of the live window: game time, physics steps and frames a second,
-// the state of the match, and the keys.
+// the state of the match, and the keys that open the key list and the panels.
 #pragma once
 #include <string>
 
