@@ -23,6 +23,7 @@ public:
     // under it. False when something could not be installed.
     bool installPackage(const std::filesystem::path& package);
     bool isLoaded(const std::string& name) const;
+    std::vector<std::string> availableNames() const;     // the modules in the plugins folder, by name
     std::vector<std::string> loadedNames() const;        // in load order
     std::shared_ptr<Travenor::Plugin::TravenorPlugin> plugin(const std::string& name) const;  // null if not loaded
 
@@ -40,5 +41,7 @@ private:
 };
 
 bool IsPlainModuleName(const std::string& name);         // no path, no parent, nothing but a file stem
+// The module name a user meant: "Korvane.dll" names Korvane, as the file is called.
+[[nodiscard]] std::string ModuleNameOf(const std::string& typed);
 
 }  // namespace travenor::host
