@@ -1,10 +1,13 @@
 #include "host/Host.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <iostream>
 #include <utility>
 
+#include "host/console/Completion.h"
 #include "host/platform/ConsoleInput.h"
+#include "host/platform/LineEditor.h"
 #include "host/Limits.h"
 #include "host/link/MatchLink.h"
 #include "host/console/Arguments.h"
@@ -64,8 +67,42 @@ bool Host::runCheckedLine(const std::string& line) {
     return ok;
 }
 
+std::vector<std::string> Host::consoleNames() const {
+    std::vector<std::string> names;
+    for (const ConsoleCommand* command : commands_.all()) names.push_back(command->name);
+    for (auto& [name, command] : TheGame().console.commands()) names.push_back(name);
+    for (const sim::CVar* cvar : TheGame().console.cvars()) names.push_back(cvar->name);
+    return names;
+}
+
+bool Host::inputReady(int fd) {
+    if (!pace_) return true;
+    if (WaitForInput(fd, std::chrono::milliseconds(static_cast<int>(sim::Game::kStepSeconds * 1000)))) return true;
+    catchUpWithClock();
+    return false;
+}
+
+bool Host::runTyped(int fd) {
+    LineEditor editor("> ", HistoryFileIn(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")),
+                      limits::kTypedHistoryLines, [this](std::string_view before, std::string_view word) {
+                          return CompletionsFor(before, word, consoleNames());
+                      });
+    bool ok = true;
+    while (!quit_) {
+        if (!inputReady(fd)) continue;
+        auto typed = editor.read();
+        if (typed.ended) break;
+        if (!typed.line) continue;
+        editor.remember(*typed.line);
+        if (!execute(*typed.line)) ok = false;
+    }
+    return ok;
+}
+
 bool Host::runInteractive(int fd) {
     const bool terminal = IsTerminal(fd);
+    // The line editor reads standard input itself.
+    if (terminal && fd == 0 && LineEditor::Supported()) return runTyped(fd);
     auto prompt = [&] {
         if (terminal && !quit_) std::cout << "> " << std::flush;
     };
@@ -74,12 +111,7 @@ bool Host::runInteractive(int fd) {
     prompt();
     char buffer[4096];
     while (!quit_) {
-        if (pace_) {
-            if (!WaitForInput(fd, std::chrono::milliseconds(static_cast<int>(sim::Game::kStepSeconds * 1000)))) {
-                catchUpWithClock();
-                continue;
-            }
-        }
+        if (!inputReady(fd)) continue;
         const long got = ReadInput(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
