@@ -56,6 +56,10 @@ struct StateFolders {
     std::optional<std::string> expected;
 };
 
+void PrintTo(const StateFolders& s, std::ostream* os) {
+    *os << (s.xdgStateHome ? s.xdgStateHome : "(unset)") << " " << (s.home ? s.home : "(unset)");
+}
+
 class HistoryPlaces : public testing::TestWithParam<StateFolders> {};
 
 TEST_P(HistoryPlaces, FollowTheUsersStateFolder) {

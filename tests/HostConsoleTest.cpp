@@ -28,6 +28,13 @@ struct Answer {
 
 void PrintTo(const Answer& a, std::ostream* os) { *os << "\"" << a.line.substr(0, 60) << "\""; }
 
+// The line runs, counts as succeeded or not, and the console answers exactly `expected`.
+void ExpectAnswer(travenor::host::Host& host, const Answer& answer, const std::vector<std::string>& expected) {
+    const std::size_t from = testing_support::ConsoleMark();
+    EXPECT_EQ(host.execute(answer.line), answer.ok);
+    EXPECT_THAT(testing_support::ConsoleLinesSince(from), ElementsAreArray(expected));
+}
+
 class ConsoleAnswers : public HostTest, public testing::WithParamInterface<Answer> {};
 
 // A match with two balls and a known canvas, so that a refused line can be seen to change nothing.
@@ -67,9 +74,7 @@ TEST_P(ConsoleAnswers, ShowsWhatWentWrongInOneLine) {
 #if defined(_WIN32)
     if (answer.line.find("/dev/") != std::string::npos) GTEST_SKIP() << "Windows has no /dev devices";
 #endif
-    std::size_t from = mark();
-    EXPECT_EQ(host->execute(answer.line), answer.ok);
-    EXPECT_THAT(linesSince(from), ElementsAreArray(answer.lines));
+    ExpectAnswer(*host, answer, answer.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,12 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         Answer{"canvas 640 360", {"Canvas: 640 x 360 pixels"}, true},
         Answer{"frames off", {"Frames off"}, true}));
 
-TEST_P(MatchAnswers, SayWhatChanged) {
-    const Answer& answer = GetParam();
-    std::size_t from = mark();
-    EXPECT_EQ(host->execute(answer.line), answer.ok);
-    EXPECT_THAT(linesSince(from), ElementsAreArray(answer.lines));
-}
+TEST_P(MatchAnswers, SayWhatChanged) { ExpectAnswer(*host, GetParam(), GetParam().lines); }
 
 INSTANTIATE_TEST_SUITE_P(
     Balls, MatchAnswers,
@@ -196,9 +196,7 @@ TEST_P(PluginAnswers, FindPluginsByWhatUsersType) {
 #endif
     std::vector<std::string> expected;
     for (auto& line : answer.lines) expected.push_back(Expected(line));
-    std::size_t from = mark();
-    EXPECT_EQ(host->execute(answer.line), answer.ok);
-    EXPECT_THAT(linesSince(from), ElementsAreArray(expected));
+    ExpectAnswer(*host, answer, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
