@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         Completion{"tick ", "t", {}},                             // other arguments are not
         Completion{"help tick ", "t", {}}));
 
+// The Windows build reads plain lines and keeps no history (nor are its folders POSIX paths).
+#if !defined(_WIN32)
 struct StateFolders {
     const char* xdgStateHome;
     const char* home;
@@ -79,7 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
                     StateFolders{nullptr, nullptr, std::nullopt},
                     StateFolders{nullptr, "", std::nullopt}));
 
-#if !defined(_WIN32)
 // Lines typed in one run are there for the Up key in the next, in order, blank lines and repeats left out.
 TEST(ConsoleHistory, IsWrittenAndReadBackInTheNextRun) {
     testing_support::TemporaryFolder folder("history");
