@@ -1,11 +1,14 @@
 #include "host/Host.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <iostream>
 #include <utility>
 
+#include "host/console/Completion.h"
 #include "host/platform/ConsoleInput.h"
 #include "host/platform/Interrupt.h"
+#include "host/platform/LineEditor.h"
 #include "host/Limits.h"
 #include "host/link/MatchLink.h"
 #include "host/console/Arguments.h"
@@ -69,22 +72,52 @@ bool Host::runCheckedLine(const std::string& line) {
     return ok;
 }
 
+std::vector<std::string> Host::consoleNames() const {
+    std::vector<std::string> names;
+    for (const ConsoleCommand* command : commands_.all()) names.push_back(command->name);
+    for (auto& [name, command] : TheGame().console.commands()) names.push_back(name);
+    for (const sim::CVar* cvar : TheGame().console.cvars()) names.push_back(cvar->name);
+    return names;
+}
+
+bool Host::inputReady(int fd) {
+    if (!pace_) return true;
+    if (WaitForInput(fd, std::chrono::milliseconds(static_cast<int>(sim::Game::kStepSeconds * 1000)))) return true;
+    catchUpWithClock();
+    return false;
+}
+
+bool Host::runTyped(int fd) {
+    LineEditor editor("> ", HistoryFileIn(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")),
+                      limits::kTypedHistoryLines, [this](std::string_view before, std::string_view word) {
+                          return CompletionsFor(before, word, consoleNames());
+                      });
+    bool ok = true;
+    while (!quitRequested()) {
+        if (!inputReady(fd)) continue;
+        if (quitRequested()) break;
+        auto typed = editor.read();
+        if (typed.ended) break;
+        if (!typed.line) continue;
+        editor.remember(*typed.line);
+        if (!execute(*typed.line)) ok = false;
+    }
+    return ok;
+}
+
 bool Host::runInteractive(int fd) {
     const bool terminal = IsTerminal(fd);
+    // The line editor reads standard input itself.
+    if (terminal && fd == 0 && LineEditor::Supported()) return runTyped(fd);
     auto prompt = [&] {
-        if (terminal && !quit_) std::cout << "> " << std::flush;
+        if (terminal && !quitRequested()) std::cout << "> " << std::flush;
     };
     bool ok = true;
     LineSplitter splitter(limits::kLineLength);
     prompt();
     char buffer[4096];
     while (!quitRequested()) {
-        if (pace_) {
-            if (!WaitForInput(fd, std::chrono::milliseconds(static_cast<int>(sim::Game::kStepSeconds * 1000)))) {
-                catchUpWithClock();
-                continue;
-            }
-        }
+        if (!inputReady(fd)) continue;
         if (quitRequested()) break;  // Ctrl-C ended the wait: no read that could block again
         const long got = ReadInput(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;

@@ -33,9 +33,11 @@ public:
     // false when the file cannot be run or any line failed (the lines after a failure still run).
     bool runScript(const std::filesystem::path& file) { return scripts.runFile(file); }
     bool runText(std::string text, std::string name) { return scripts.runText(std::move(text), std::move(name)); }
-    // Console lines from a file descriptor until it ends or "quit": a prompt on a terminal, and
-    // the game running in real time between lines while paced.
+    // Console lines from a file descriptor until it ends or "quit": on a terminal, a prompt with
+    // line editing, history and completion; the game running in real time between lines while paced.
     bool runInteractive(int fd);
+    // Every name a console line may start with: host commands, plugin commands, variables.
+    std::vector<std::string> consoleNames() const;
 
     void requestQuit() { quit_ = true; }
     bool quitRequested() const;                          // "quit", or Ctrl-C (see host/platform/Interrupt.h)
@@ -66,6 +68,8 @@ private:
     bool runLine(const InputLine& line);                 // checked first, then run
     bool runCheckedLine(const std::string& line);
     bool runCommand(const ConsoleCommand& command, const Args& args);
+    bool runTyped(int fd);                               // a terminal's lines, through the line editor
+    bool inputReady(int fd);                             // while paced, the game runs until there is input
     void catchUpWithClock();                             // paced and idle: the steps the wall clock owes
 
     CommandTable commands_;

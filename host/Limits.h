@@ -16,6 +16,8 @@ inline constexpr long kScriptLines = 100'000;
 inline constexpr long kScriptTicks = 120L * 3600 * 4;   // four hours of game time per script run
 // The console keeps this many of its latest lines; older ones are still shown, just not kept.
 inline constexpr std::size_t kHistoryLines = 10'000;
+// Lines typed at a terminal, kept for the Up key across runs.
+inline constexpr std::size_t kTypedHistoryLines = 1000;
 
 // ---- Plugins.
 

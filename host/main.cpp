@@ -21,6 +21,7 @@ constexpr const char* kUsage =
     "  --folder DIR   host folder holding plugins/ and packages/ (default: travenor/ beside the program)\n"
     "  --demo         play the built-in offline team ball match (examples/offline_match.cfg)\n"
     "  --script FILE  run a console script (may be given more than once); exits 1 when any line failed\n"
+    "                 (--demo and the scripts run in the order given)\n"
     "  -i             read console lines from standard input after the scripts\n"
     "  --window       play live in a window instead (the scripts in real time)\n"
     "  --help         print this and exit\n"
@@ -28,10 +29,9 @@ constexpr const char* kUsage =
 
 struct Options {
     std::filesystem::path folder;
-    bool demo = false;
     bool interactive = false;
     bool window = false;
-    std::vector<std::string> scripts;
+    std::vector<travenor::host::StartupScript> scripts;  // in the order given
 };
 
 std::filesystem::path DefaultHostFolder() {
@@ -63,9 +63,9 @@ std::variant<Options, int> ParseOptions(int argc, char** argv) {
             if (!std::filesystem::is_directory(options.folder, error))
                 return fail("no host folder " + options.folder.string());
         } else if (arg == "--script") {
-            options.scripts.push_back(argv[++i]);
+            options.scripts.push_back({.demo = false, .file = argv[++i]});
         } else if (arg == "--demo") {
-            options.demo = true;
+            options.scripts.push_back({.demo = true, .file = {}});
         } else if (arg == "-i") {
             options.interactive = true;
         } else if (arg == "--window") {
@@ -74,7 +74,7 @@ std::variant<Options, int> ParseOptions(int argc, char** argv) {
             return fail("unknown option \"" + arg + "\"");
         }
     }
-    if (!options.demo && options.scripts.empty()) options.interactive = true;
+    if (options.scripts.empty()) options.interactive = true;
     return options;
 }
 
@@ -91,11 +91,10 @@ int main(int argc, char** argv) {
     // Line by line, also into a pipe: another process may be waiting for a line (a match host's port).
     travenor::host::TheGame().console.sink = [](const std::string& line) { std::cout << line << std::endl; };
     if (options.window)
-        return travenor::host::RunLiveWindow(host, options.demo, options.scripts);
+        return travenor::host::RunLiveWindow(host, options.scripts);
     bool ok = true;
-    if (options.demo) ok = host.runText(travenor::host::kOfflineDemoScript, travenor::host::kOfflineDemoName) && ok;
-    for (auto& file : options.scripts)
-        if (!host.quitRequested()) ok = host.runScript(file) && ok;
+    for (auto& script : options.scripts)
+        if (!host.quitRequested()) ok = travenor::host::RunStartupScript(host, script) && ok;
     if (options.interactive && !host.quitRequested()) {
         if (travenor::host::StandardInputIsTerminal()) std::cout << "Travenor host console; \"help\" lists the commands.\n";
         host.runInteractive(STDIN_FILENO);

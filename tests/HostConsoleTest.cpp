@@ -28,6 +28,13 @@ struct Answer {
 
 void PrintTo(const Answer& a, std::ostream* os) { *os << "\"" << a.line.substr(0, 60) << "\""; }
 
+// The line runs, counts as succeeded or not, and the console answers exactly `expected`.
+void ExpectAnswer(travenor::host::Host& host, const Answer& answer, const std::vector<std::string>& expected) {
+    const std::size_t from = testing_support::ConsoleMark();
+    EXPECT_EQ(host.execute(answer.line), answer.ok);
+    EXPECT_THAT(testing_support::ConsoleLinesSince(from), ElementsAreArray(expected));
+}
+
 class ConsoleAnswers : public HostTest, public testing::WithParamInterface<Answer> {};
 
 // A match with two balls and a known canvas, so that a refused line can be seen to change nothing.
@@ -41,6 +48,25 @@ protected:
     }
 };
 
+class MatchAnswers : public ConsoleWithMatch, public testing::WithParamInterface<Answer> {};
+
+// Korvane and its companion loaded from a host folder that holds both modules.
+class PluginAnswers : public HostTest, public testing::WithParamInterface<Answer> {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        LoadKorvane();
+        ASSERT_TRUE(host->execute("NETCODE_Log_Level 2"));
+    }
+    // "{plugins}" in an expected line stands for the host folder's plugins folder.
+    std::string Expected(std::string line) const {
+        const auto plugins = (folder / "plugins" / "").u8string();
+        if (auto at = line.find("{plugins}"); at != std::string::npos)
+            line.replace(at, 9, std::string(plugins.begin(), plugins.end()));
+        return line;
+    }
+};
+
 }  // namespace
 
 TEST_P(ConsoleAnswers, ShowsWhatWentWrongInOneLine) {
@@ -48,9 +74,7 @@ TEST_P(ConsoleAnswers, ShowsWhatWentWrongInOneLine) {
 #if defined(_WIN32)
     if (answer.line.find("/dev/") != std::string::npos) GTEST_SKIP() << "Windows has no /dev devices";
 #endif
-    std::size_t from = mark();
-    EXPECT_EQ(host->execute(answer.line), answer.ok);
-    EXPECT_THAT(linesSince(from), ElementsAreArray(answer.lines));
+    ExpectAnswer(*host, answer, answer.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Answer{"nosuch 1 2", {"Unknown command: nosuch (type \"help\")"}, false},
         Answer{"help tick", {"usage: tick [N]", "  run N physics steps (120 a second; default 1)"}, true},
-        Answer{"help nosuch", {"help: no command nosuch (type \"help\" for the list)"}, false},
+        Answer{"help nosuch", {"help: no command or variable nosuch (type \"help\" for the list)"}, false},
         Answer{"plugin", {"usage: plugin load NAME | plugin unload NAME | plugin settings NAME | plugin list"}, false},
         Answer{"plugin fetch Korvane", {"usage: plugin load NAME | plugin unload NAME | plugin settings NAME | plugin list"}, false},
         Answer{"plugin list", {"No plugins are loaded"}, true},
@@ -83,12 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
         Answer{"camera 0 0 0 1e10 0 0", {"camera: a rotator component must be a number from -2147483647 to 2147483647, not \"1e10\""}, false},
         Answer{"camera 1e39 0 0 0 0 0", {"camera: a coordinate must be a number from -1000000 to 1000000, not \"1e39\""}, false},
         Answer{"camera 0 0 0 0 0 0 180", {"camera: FOV must lie between 0 and 180 degrees"}, false},
+        Answer{"frame out.txt", {"frame: the image's name must end in .png: out.txt"}, false},
+        Answer{"screenshot shot.png", {"screenshot: only the live window has this command; run travenor-host --window"}, false},
+        Answer{"stats", {"stats: only the live window has this command; run travenor-host --window"}, false},
+        Answer{"window plugins", {"window: only the live window has this command; run travenor-host --window"}, false},
         Answer{"frames 0", {"frames: EVERY must be a whole number from 1 to 432000, not \"0\""}, false},
         Answer{"link host 70000", {"link: PORT must be a whole number from 0 to 65535, not \"70000\""}, false},
         Answer{"link close", {"link: this game is not linked; use link host or link join first"}, false},
         Answer{"exec", {"usage: exec FILE"}, false},
-        Answer{"exec /nonexistent/script.cfg", {"exec: cannot run /nonexistent/script.cfg: no such file"}, false},
-        Answer{"exec /dev/zero", {"exec: cannot run /dev/zero: not a regular file"}, false},
+        Answer{"exec /nonexistent/script.cfg", {"cannot run script /nonexistent/script.cfg: no such file"}, false},
+        Answer{"exec /dev/zero", {"cannot run script /dev/zero: not a regular file"}, false},
         Answer{"quit now", {"usage: quit"}, false},
         Answer{"echo a\0b"s, {"line refused: it holds a NUL byte"}, false},
         Answer{"exec \"script\0.cfg\""s, {"line refused: it holds a NUL byte"}, false},
@@ -97,6 +125,27 @@ INSTANTIATE_TEST_SUITE_P(
         Answer{"echo \xF4\x90\x80\x80", {"line refused: it is not valid UTF-8"}, false},
         Answer{"echo caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8F\x8E", {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8F\x8E"}, true},
         Answer{"echo " + std::string(5000, 'x'), {"line refused: 5005 bytes, at most 4096"}, false}));
+
+// A line that changes something says what it is now.
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ConsoleAnswers,
+    testing::Values(
+        Answer{"camera 10 20 30 0 16384 0", {"Camera at (10.0, 20.0, 30.0), turned (0, 16384, 0), FOV 90 degrees"}, true},
+        Answer{"camera 0 0 0 0 0 0 75.5", {"Camera at (0.0, 0.0, 0.0), turned (0, 0, 0), FOV 75.5 degrees"}, true},
+        Answer{"camera none", {"Camera removed: frames are drawn without a view"}, true},
+        Answer{"canvas 640 360", {"Canvas: 640 x 360 pixels"}, true},
+        Answer{"frames off", {"Frames off"}, true}));
+
+TEST_P(MatchAnswers, SayWhatChanged) { ExpectAnswer(*host, GetParam(), GetParam().lines); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Balls, MatchAnswers,
+    testing::Values(
+        Answer{"ball 1 place 1 -2 3.5", {"Ball 1 placed at (1.0, -2.0, 3.5)"}, true},
+        Answer{"ball 0 launch 0 -3000 0", {"Ball 0 launched: moving (0.0, -3000.0, 0.0)"}, true},
+        Answer{"ball 0 rotate 1 16384.9 -3", {"Ball 0 rotated to (1, 16384, -3)"}, true},
+        Answer{"ball add 0 0 100", {"Ball 2 added at (0.0, 0.0, 100.0)"}, true},
+        Answer{"ball 0 remove", {"Ball 0 removed; the match has 1 ball(s)"}, true}));
 
 TEST_F(ConsoleWithMatch, RefusedLinesChangeNothing) {
     const auto ticks = game().ticks;
@@ -138,6 +187,55 @@ TEST_F(ConsoleWithMatch, UnwritableOutputIsReportedNeverWritten) {
     const std::string fine = (folder / "frame.png").generic_string();
     EXPECT_THAT(run("frame " + fine), ElementsAre("Frame drawn: 0 lines", "Frame written to " + fine));
     EXPECT_TRUE(std::filesystem::is_regular_file(fine));
+}
+
+TEST_P(PluginAnswers, FindPluginsByWhatUsersType) {
+    const Answer& answer = GetParam();
+#if defined(_WIN32)
+    if (answer.line == "plugin load korvane") GTEST_SKIP() << "Windows finds a file whatever the case of its name";
+#endif
+    std::vector<std::string> expected;
+    for (auto& line : answer.lines) expected.push_back(Expected(line));
+    ExpectAnswer(*host, answer, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plugins, PluginAnswers,
+    testing::Values(
+        Answer{"help spawnBalls", {"spawnBalls: a command of Korvane", "  DESCRIPTION"}, true},
+        Answer{"help NETCODE_Log_Level",
+               {"NETCODE_Log_Level = \"2\": a variable of NetcodePlugin (\"NETCODE_Log_Level VALUE\" sets it)",
+                "  log level of plugins that message through NetcodePlugin"},
+               true},
+        Answer{"help spawnballs", {"help: no command or variable spawnballs (type \"help\" for the list)"}, false},
+        Answer{"plugin load Korvane.dll", {"plugin load: Korvane is already loaded"}, false},
+        Answer{"plugin unload NetcodePlugin.dll", {"Unloaded plugin NetcodePlugin"}, true},
+        Answer{"plugin load korvane",
+               {"plugin load: no module {plugins}korvane.dll; did you mean Korvane? (available: Korvane, NetcodePlugin)"},
+               false},
+        Answer{"plugin load Korvane.dll.dll",
+               {"plugin load: no module {plugins}Korvane.dll.dll (available: Korvane, NetcodePlugin)"}, false}));
+
+TEST_F(HostTest, WithNoModulesPluginLoadSaysTheFolderIsEmpty) {
+    const auto plugins = (folder / "plugins" / "Korvane.dll").u8string();
+    EXPECT_THAT(run("plugin load Korvane"),
+                ElementsAre("plugin load: no module " + std::string(plugins.begin(), plugins.end()) +
+                            "; the plugins folder holds no modules"));
+}
+
+// Host commands first, then each plugin's own under its name, in load order.
+TEST_F(HostTest, HelpListsEachPluginsCommandsAndVariablesUnderItsName) {
+    LoadKorvane();
+    auto lines = run("help");
+    auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+    const auto companion = at("NetcodePlugin's commands and variables:");
+    const auto korvane = at("Korvane's commands and variables:");
+    ASSERT_LT(korvane, static_cast<long>(lines.size()));
+    EXPECT_GT(companion, at("  wait        run the game for that long"));
+    EXPECT_LT(companion, korvane);
+    EXPECT_EQ(at("  NETCODE_Log_Level = \"2\" log level of plugins that message through NetcodePlugin"), companion + 1);
+    EXPECT_EQ(lines[korvane + 1], "  spawnBalls  DESCRIPTION");
+    EXPECT_EQ(lines[korvane + 2], lines.back());
 }
 
 TEST_F(HostTest, HelpListsEveryCommandAndTheVariables) {
@@ -213,7 +311,7 @@ TEST_F(ConsoleScripts, ARecursiveScriptStopsAtTheDepthBound) {
     EXPECT_FALSE(host->execute("exec " + file.generic_string()));
     auto lines = linesSince(from);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "in"), travenor::host::limits::kScriptDepth);
-    EXPECT_THAT(lines, Contains("exec: cannot run " + file.generic_string() + ": scripts nest at most 8 deep"));
+    EXPECT_THAT(lines, Contains("cannot run script " + file.generic_string() + ": scripts nest at most 8 deep"));
     EXPECT_TRUE(host->execute("echo still here"));
 }
 

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{"folder_without_value", "--folder", 2, "", "travenor-host: --folder needs a value\n"},
         CommandLine{"script_without_value", "--script", 2, "", "travenor-host: --script needs a value\n"},
         CommandLine{"missing_script", "--script /nonexistent/a.cfg", 1,
-                    "exec: cannot run /nonexistent/a.cfg: no such file", ""}),
+                    "cannot run script /nonexistent/a.cfg: no such file", ""}),
     [](const auto& info) { return info.param.name; });
 
 TEST(HostProgram, ExitsNonZeroAfterAScriptWithAFailedLineWhoseLaterLinesStillRan) {
@@ -96,8 +96,23 @@ TEST(HostProgram, SurvivesHostileLinesOnStandardInput) {
                        "line refused: it is not valid UTF-8\n"
                        "line refused: 10485765 bytes, at most 4096\n"
                        "tick: N must be a whole number from 0 to 432000, not \"99999999999999999999\"\n"
-                       "exec: cannot run " + std::string(kNotAFile) + ": not a regular file\n"
+                       "cannot run script " + std::string(kNotAFile) + ": not a regular file\n"
                        "end\n");
+}
+
+// --demo and --script run in the order given on the command line.
+TEST(HostProgram, RunsTheDemoAndScriptsInTheOrderGiven) {
+    TemporaryFolder work("order");
+    std::ofstream(work / "note.cfg") << "echo the note\n";
+    ProgramRun before = HostProgram("--script note.cfg --demo", "", "", work.path()).run();
+    ProgramRun after = HostProgram("--demo --script note.cfg", "", "", work.path()).run();
+    EXPECT_EQ(before.exitCode, 0) << before.out;
+    EXPECT_EQ(after.exitCode, 0) << after.out;
+    EXPECT_THAT(before.out, StartsWith("the note\n"));
+    // The note after the demo's last line (the plugins unload when the program ends).
+    const auto demoOver = after.out.find("=== demo over ===\n");
+    ASSERT_NE(demoOver, std::string::npos) << after.out;
+    EXPECT_EQ(after.out.find("the note\n"), demoOver + std::string("=== demo over ===\n").size());
 }
 
 TEST(HostProgram, TheBuiltInDemoIsTheExampleScript) {

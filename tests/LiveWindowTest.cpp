@@ -345,7 +345,7 @@ TEST(LiveWindowScript, RefusesWhatTheConsoleRefusesAndExitsOneAfterAFailedLine) 
 TEST(LiveWindowScript, ANonRegularFileIsRefusedBeforeTheWindowOpens) {
     const Session run = RunWindowOn("/dev/urandom", "env -u DISPLAY -u WAYLAND_DISPLAY");
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.out, testing::ElementsAre("exec: cannot run /dev/urandom: not a regular file"));
+    EXPECT_THAT(run.out, testing::ElementsAre("cannot run script /dev/urandom: not a regular file"));
     EXPECT_EQ(run.err, "");                              // no window was asked for
     std::filesystem::remove_all(Scratch());
 }

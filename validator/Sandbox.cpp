@@ -51,8 +51,8 @@ std::vector<std::string> Sandbox::registered(const std::string& plugin, Register
     };
     std::vector<std::string> names;
     if (kind == Registered::Command) {
-        for (auto& [name, owner] : game().console.commands())
-            if (whose(owner)) names.push_back(name);
+        for (auto& [name, command] : game().console.commands())
+            if (whose(command.owner)) names.push_back(name);
         return names;
     }
     for (const sim::CVar* cvar : game().console.cvars()) {

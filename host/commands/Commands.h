@@ -6,6 +6,7 @@
 
 #include "host/Host.h"
 #include "host/console/ConsoleCommand.h"
+#include "travenor/ValueTypes.h"
 
 namespace travenor::host {
 
@@ -17,6 +18,9 @@ std::vector<ConsoleCommand> MatchCommands(Host& host);   // the match, its balls
 std::vector<ConsoleCommand> FrameCommands(Host& host);   // the camera and the frames drawn
 std::vector<ConsoleCommand> LinkCommands(Host& host);    // online play between host processes
 std::vector<ConsoleCommand> ScriptCommands(Host& host);  // scripts, variables and the console itself
+// The live window's commands (screenshot, stats, window) until a window replaces them: without one,
+// each says that it needs the window.
+std::vector<ConsoleCommand> WindowOnlyCommands();
 
 // A command as its group declares it: the handler takes the host it acts on.
 struct HostCommand {
@@ -26,5 +30,9 @@ struct HostCommand {
     Outcome (*run)(Host& host, const Args& args);
 };
 [[nodiscard]] std::vector<ConsoleCommand> BindTo(Host& host, const std::vector<HostCommand>& commands);
+
+// How a command that changed something says what it is now: "(1.0, 2.0, 3.0)", "(0, 16384, 0)".
+[[nodiscard]] std::string Describe(const Vector& v);
+[[nodiscard]] std::string Describe(const Rotator& r);
 
 }  // namespace travenor::host

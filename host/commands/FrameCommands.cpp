@@ -26,6 +26,7 @@ Outcome Camera(Host&, const Args& args) {
     auto& game = TheGame();
     if (args.size() == 2 && args[1] == "none") {
         game.camera.reset();
+        Say("Camera removed: frames are drawn without a view");
         return Outcome::Done;
     }
     if (args.size() != 7 && args.size() != 8) return Outcome::WrongArguments;
@@ -45,6 +46,10 @@ Outcome Camera(Host&, const Args& args) {
     game.camera->location = {float(location[0]), float(location[1]), float(location[2])};
     game.camera->rotation = {int(rotation[0]), int(rotation[1]), int(rotation[2])};
     game.camera->fov = float(fov);
+    char fovText[32];
+    std::snprintf(fovText, sizeof fovText, "%g", fov);
+    Say("Camera at " + Describe(game.camera->location) + ", turned " + Describe(game.camera->rotation) + ", FOV " +
+        fovText + " degrees");
     return Outcome::Done;
 }
 
@@ -54,6 +59,7 @@ Outcome Canvas(Host&, const Args& args) {
     auto height = width ? WholeArgument(args[2], "canvas: H", 1, limits::kCanvasHeight) : std::nullopt;
     if (!height) return Outcome::Failed;
     TheGame().canvasSize = {*width, *height};
+    Say("Canvas: " + std::to_string(*width) + " x " + std::to_string(*height) + " pixels");
     return Outcome::Done;
 }
 
@@ -72,6 +78,8 @@ std::optional<std::string> WhyNotWritable(const Host& host, const std::string& c
 
 Outcome Frame(Host& host, const Args& args) {
     if (args.size() > 2) return Outcome::WrongArguments;
+    // The file is always a PNG image; another name would hide that.
+    if (args.size() == 2 && !args[1].ends_with(".png")) return Refuse("frame: the image's name must end in .png: " + args[1]);
     if (args.size() == 2)
         if (auto why = WhyNotWritable(host, "frame", args[1])) return Refuse(*why);
     auto canvas = TheGame().drawFrame();
@@ -93,6 +101,7 @@ Outcome Frames(Host& host, const Args& args) {
     auto& game = TheGame();
     if (args.size() == 2 && args[1] == "off") {
         host.frames.reset();
+        Say("Frames off");
         return Outcome::Done;
     }
     if (args.size() != 2 && args.size() != 3) return Outcome::WrongArguments;
@@ -171,7 +180,7 @@ std::vector<ConsoleCommand> FrameCommands(Host& host) {
         {"camera", "camera X Y Z PITCH YAW ROLL [FOV] | camera none",
          "place the view camera (rotator units, 65536 a turn; FOV horizontal in degrees) or remove it", Camera},
         {"canvas", "canvas W H", "size of the drawn frames in pixels", Canvas},
-        {"frame", "frame [FILE.png]", "draw one frame through every plugin's drawable, and write it as an image", Frame},
+        {"frame", "frame [FILE.png]", "draw one frame through every plugin's drawable (and write it as a PNG image)", Frame},
         {"frames", "frames EVERY [FOLDER] | frames off",
          "draw a frame every EVERY ticks (and write each into FOLDER), or stop", Frames},
         {"dump", "dump FILE", "draw a frame and write as text where each ball is on it and every call drawn", Dump},

@@ -6,6 +6,7 @@
 #include "host/commands/Commands.h"
 #include "host/link/MatchLink.h"
 #include "host/console/Arguments.h"
+#include "host/console/GameConsole.h"
 
 namespace travenor::host {
 namespace {
@@ -46,6 +47,8 @@ Outcome Link(Host& host, const Args& args) {
     if (hostOnly && !matchHost) return Refuse("link " + verb + ": only the match host can do that");
     if (verb == "pace" && args.size() == 3 && (args[2] == "on" || args[2] == "off")) {
         matchHost->setPace(args[2] == "on");
+        Say(args[2] == "on" ? "link pace: the match runs in real time, so that the clients keep up"
+                            : "link pace: the match runs only when told to (tick, wait)");
         return Outcome::Done;
     }
     if (verb == "wait" && args.size() == 4) {

@@ -7,16 +7,11 @@
 #include "host/commands/Commands.h"
 #include "host/Limits.h"
 #include "host/console/Arguments.h"
+#include "host/link/MatchLink.h"
 #include "sim/Game.h"
 
 namespace travenor::host {
 namespace {
-
-std::string Describe(const Vector& v) {
-    char text[96];
-    std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f)", v.x, v.y, v.z);
-    return text;
-}
 
 Vector ToVector(const double (&v)[3]) { return {float(v[0]), float(v[1]), float(v[2])}; }
 
@@ -63,6 +58,7 @@ Outcome Ball(Host&, const Args& args) {
         if (!NumberArguments(args, 2, 3, v, "ball add: a coordinate", -limits::kCoordinate, limits::kCoordinate))
             return Outcome::Failed;
         game.addBall(ToVector(v));
+        Say("Ball " + std::to_string(balls.size() - 1) + " added at " + Describe(ToVector(v)));
         return Outcome::Done;
     }
     const std::string& verb = args[2];
@@ -77,26 +73,45 @@ Outcome Ball(Host&, const Args& args) {
     if (!ball) return Refuse("ball: ball " + args[1] + " is gone");
     if (verb == "remove") {
         std::erase_if(balls, [ball](auto& b) { return b.get() == ball; });
+        Say("Ball " + args[1] + " removed; the match has " + std::to_string(balls.size()) + " ball(s)");
         return Outcome::Done;
     }
     const bool rotate = verb == "rotate";
     const double bound = rotate ? limits::kRotatorComponent : limits::kCoordinate;
     if (!NumberArguments(args, 3, 3, v, "ball " + verb + ": a component", -bound, bound)) return Outcome::Failed;
-    if (verb == "place") ball->location = ToVector(v);
-    if (verb == "launch") ball->velocity = ToVector(v);
-    if (rotate) ball->rotation = {int(std::trunc(v[0])), int(std::trunc(v[1])), int(std::trunc(v[2]))};
+    const std::string which = "Ball " + std::to_string(*index);
+    if (verb == "place") {
+        ball->location = ToVector(v);
+        Say(which + " placed at " + Describe(ball->location));
+    }
+    if (verb == "launch") {
+        ball->velocity = ToVector(v);
+        Say(which + " launched: moving " + Describe(ball->velocity));
+    }
+    if (rotate) {
+        ball->rotation = {int(std::trunc(v[0])), int(std::trunc(v[1])), int(std::trunc(v[2]))};
+        Say(which + " rotated to " + Describe(ball->rotation));
+    }
     return Outcome::Done;
 }
 
-Outcome Balls(Host&, const Args& args) {
+Outcome Balls(Host& host, const Args& args) {
     if (args.size() != 1) return Outcome::WrongArguments;
     auto& game = TheGame();
     if (!game.server) return Refuse("balls: no match is running");
     if (game.server->balls.empty()) Say("The match has no balls");
+    // A client's balls are its own objects, listed in its own order: which of the match host's each is.
+    const MatchClient* client = host.link ? host.link->asClient() : nullptr;
     for (std::size_t i = 0; i < game.server->balls.size(); ++i) {
         auto* ball = game.server->balls[i].get();
-        if (!ball) Say("  ball " + std::to_string(i) + " is gone");
-        else Say("  ball " + std::to_string(i) + " at " + Describe(ball->location) + " moving " + Describe(ball->velocity));
+        const std::string which = "  ball " + std::to_string(i);
+        if (!ball) {
+            Say(which + " is gone");
+            continue;
+        }
+        const int hostIndex = client ? client->hostIndexOf(ball->address()) : -1;
+        Say(which + (hostIndex >= 0 ? " (the match host's ball " + std::to_string(hostIndex) + ")" : "") + " at " +
+            Describe(ball->location) + " moving " + Describe(ball->velocity));
     }
     return Outcome::Done;
 }

@@ -16,7 +16,7 @@ Outcome Plugin(Host& host, const Args& args) {
         return Outcome::Done;
     }
     if (args.size() != 3) return Outcome::WrongArguments;
-    const std::string& name = args[2];
+    const std::string name = ModuleNameOf(args[2]);
     if (args[1] == "load") return host.loader.load(name) ? Outcome::Done : Outcome::Failed;
     if (args[1] == "unload") return host.loader.unload(name) ? Outcome::Done : Outcome::Failed;
     if (args[1] != "settings") return Outcome::WrongArguments;

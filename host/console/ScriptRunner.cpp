@@ -23,7 +23,7 @@ std::optional<std::string> Open(const std::filesystem::path& file, std::ifstream
 }
 
 void SayCannotRun(const std::string& script, const std::string& why) {
-    Say("exec: cannot run " + script + ": " + why);
+    Say("cannot run script " + script + ": " + why);
 }
 
 // "FILE:LINE: failed: LINE", the line cut short when long.

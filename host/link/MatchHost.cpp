@@ -134,6 +134,7 @@ void EnetMatchHost::addBot(const std::string& name) {
     link_.players.push_back(bot);
     link_.addPlayer(bot);
     broadcast(PlayerJoined{bot});
+    Say("link bot: " + bot.name + " joined the match");
 }
 
 bool EnetMatchHost::say(const std::string& playerName, const std::string& text) {

@@ -1,6 +1,8 @@
 #include "host/plugins/PluginLoader.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 
@@ -22,7 +24,29 @@ bool IsPlainModuleName(const std::string& name) {
     });
 }
 
+std::string ModuleNameOf(const std::string& typed) {
+    constexpr std::string_view kSuffix = ".dll";
+    const bool suffixed = typed.size() > kSuffix.size() && typed.ends_with(kSuffix);
+    return suffixed ? typed.substr(0, typed.size() - kSuffix.size()) : typed;
+}
+
 namespace {
+
+std::string Lowercase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// What to try instead of a module that is not there: the one that differs only in case, and the list.
+std::string NoModuleHint(const std::string& name, const std::vector<std::string>& available) {
+    if (available.empty()) return "; the plugins folder holds no modules";
+    std::string hint;
+    for (const std::string& other : available)
+        if (Lowercase(other) == Lowercase(name)) hint = "; did you mean " + other + "?";
+    std::string list;
+    for (const std::string& other : available) list += (list.empty() ? "" : ", ") + other;
+    return hint + " (available: " + list + ")";
+}
 
 namespace fs = std::filesystem;
 
@@ -76,7 +100,7 @@ bool PluginLoader::load(const std::string& name) {
     auto path = TheGame().hostFolder / "plugins" / (name + ".dll");
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        Say("plugin load: no module " + PathText(path));
+        Say("plugin load: no module " + PathText(path) + NoModuleHint(name, availableNames()));
         return false;
     }
     // The platform's loader would hand back the module already open: one object under two names.
@@ -234,6 +258,18 @@ bool PluginLoader::isLoaded(const std::string& name) const { return plugin(name)
 std::vector<std::string> PluginLoader::loadedNames() const {
     std::vector<std::string> names;
     for (auto& l : loaded_) names.push_back(l->name);
+    return names;
+}
+
+std::vector<std::string> PluginLoader::availableNames() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(TheGame().hostFolder / "plugins", error), end; !error && it != end;
+         it.increment(error)) {
+        const auto& path = it->path();
+        if (path.extension() == ".dll" && it->is_regular_file(error)) names.push_back(PathText(path.stem()));
+    }
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -32,6 +32,7 @@ public:
     // of the folder the path names.
     [[nodiscard]] std::optional<std::string> whyNotWritable(const std::filesystem::path& file,
                                                             bool installing = false) const;
+    std::vector<std::string> availableNames() const;     // the modules in the plugins folder, by name
     std::vector<std::string> loadedNames() const;        // in load order
     std::shared_ptr<Travenor::Plugin::TravenorPlugin> plugin(const std::string& name) const;  // null if not loaded
 
@@ -51,5 +52,7 @@ private:
 };
 
 bool IsPlainModuleName(const std::string& name);         // no path, no parent, nothing but a file stem
+// The module name a user meant: "Korvane.dll" names Korvane, as the file is called.
+[[nodiscard]] std::string ModuleNameOf(const std::string& typed);
 
 }  // namespace travenor::host

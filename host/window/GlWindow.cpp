@@ -25,7 +25,7 @@ std::unique_ptr<GlWindow> GlWindow::open(int width, int height, const std::strin
     glfwSetErrorCallback(KeepGlfwError);
     LastGlfwError().clear();
     if (!glfwInit()) {
-        error = "no display: " + LastGlfwError();
+        error = "no display: " + LastGlfwError() + " (without a screen, try xvfb-run -a travenor-host --window ...)";
         return nullptr;
     }
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);

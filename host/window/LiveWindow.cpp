@@ -343,14 +343,13 @@ private:
 
 }  // namespace
 
-int RunLiveWindow(Host& host, bool demo, const std::vector<std::string>& scriptFiles) {
+int RunLiveWindow(Host& host, const std::vector<StartupScript>& given) {
     // Every script file is checked before the window opens, as it will be when it runs.
-    for (const std::string& file : scriptFiles)
-        if (!ScriptRunner::CanRun(file)) return 1;
+    for (const StartupScript& script : given)
+        if (!script.demo && !ScriptRunner::CanRun(script.file)) return 1;
     std::deque<ScriptStart> scripts;
-    if (demo) scripts.push_back([](Host& host) { return host.runText(kOfflineDemoScript, kOfflineDemoName); });
-    for (const std::string& file : scriptFiles)
-        scripts.push_back([file](Host& host) { return host.runScript(file); });
+    for (const StartupScript& script : given)
+        scripts.push_back([script](Host& host) { return RunStartupScript(host, script); });
     std::string error;
     auto window = GlWindow::open(kWindowWidth, kWindowHeight, "Travenor host", error);
     if (!window) {

@@ -5,7 +5,7 @@
 
 namespace travenor::host {
 
-int RunLiveWindow(Host&, bool, const std::vector<std::string>&) {
+int RunLiveWindow(Host&, const std::vector<StartupScript>&) {
     std::cerr << "travenor-host: this build has no window\n";
     return 1;
 }

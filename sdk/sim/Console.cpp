@@ -115,9 +115,9 @@ std::vector<const CVar*> Console::cvars() const {
     return all;
 }
 
-std::map<std::string, Owner> Console::commands() const {
-    std::map<std::string, Owner> all;
-    for (auto& [name, notifier] : notifiers_) all.emplace(name, notifier->owner);
+std::map<std::string, Console::CommandEntry> Console::commands() const {
+    std::map<std::string, CommandEntry> all;
+    for (auto& [name, notifier] : notifiers_) all.emplace(name, CommandEntry{notifier->owner, notifier->description});
     return all;
 }
 

@@ -64,7 +64,8 @@ public:
     bool registerNotifier(Owner owner, const std::string& name, Command command,
                           const std::string& description, unsigned char permissions);
     std::vector<const CVar*> cvars() const;              // every variable, by name
-    std::map<std::string, Owner> commands() const;       // every plugin command and who registered it
+    struct CommandEntry { Owner owner; std::string description; };
+    std::map<std::string, CommandEntry> commands() const;  // every plugin command: who registered it, and why
 
     // A host line; while a plugin's queued line runs, what the host answers is tagged with that plugin.
     void log(const std::string& line);
