@@ -68,7 +68,7 @@ bool EnetMatchClient::join(std::uint16_t port, const std::string& playerName, do
                                              std::chrono::duration<double>(timeoutSeconds));
     // A match host with every slot taken lets a connection go before its HELLO and says it was
     // busy: that is asked again until the time is up. Anything else ends the join.
-    bool busy = false;
+    bool busy = false, answered = false;
     while (Clock::now() < deadline) {
         dropped_ = false;
         farewell_ = Farewell::Unsaid;
@@ -82,6 +82,7 @@ bool EnetMatchClient::join(std::uint16_t port, const std::string& playerName, do
                 return !connected && !dropped_;
             });
         if (connected) {
+            answered = true;
             relayed_ = TheGame().relay.subscribe([this](std::uintptr_t, const std::string& text) { relay(text); });
             sendToHost(Hello{LinkName(playerName)});
             while (link_.ownId == 0 && !ended_ && !dropped_ && Clock::now() < deadline) service(20);
@@ -89,14 +90,13 @@ bool EnetMatchClient::join(std::uint16_t port, const std::string& playerName, do
                 Say("Joined the match at " + where + " as player " + std::to_string(link_.ownId));
                 return true;
             }
-            if (farewell_ != Farewell::Busy) {
-                if (!dropped_) Say("link join: the match host did not answer");
-                return false;
-            }
+            if (dropped_ && farewell_ != Farewell::Busy) return false;  // refused, or let go without a reason
+            if (ended_) break;
         }
         busy = busy || farewell_ == Farewell::Busy;
     }
     if (busy) return Say("link join: the match host at " + where + " is busy: no connection slot came free in time"), false;
+    if (answered) return Say("link join: the match host did not answer"), false;
     return Say("link join: no match host at " + where), false;
 }
 
