@@ -33,6 +33,12 @@ void SendReliable(ENetPeer* to, const std::string& packet) {
     if (made && enet_peer_send(to, 0, made) < 0 && made->referenceCount == 0) enet_packet_destroy(made);
 }
 
+std::size_t FreeSlots(const ENetHost& host) {
+    return static_cast<std::size_t>(std::count_if(host.peers, host.peers + host.peerCount, [](const ENetPeer& peer) {
+        return peer.state == ENET_PEER_STATE_DISCONNECTED;
+    }));
+}
+
 bool FitsLink(const std::string& text) {
     if (text.size() <= kMaxLinkTextBytes) return true;
     Say("link: a companion text too long for the link was not sent");
@@ -71,12 +77,6 @@ bool AsksForNewConnection(const ENetHost& host) {
             return false;
     }
     return true;
-}
-
-std::size_t FreeSlots(const ENetHost& host) {
-    return static_cast<std::size_t>(std::count_if(host.peers, host.peers + host.peerCount, [](const ENetPeer& peer) {
-        return peer.state == ENET_PEER_STATE_DISCONNECTED;
-    }));
 }
 
 int ENET_CALLBACK BeforeEachDatagram(ENetHost* host, ENetEvent*) {

@@ -22,6 +22,8 @@ ENetAddress Loopback(std::uint16_t port);
 // Every packet of the link goes this way: whole and in order, or the peer is gone (and the packet
 // is released here, since the network library keeps only what it queued).
 void SendReliable(ENetPeer* to, const std::string& packet);
+// Connection slots of the endpoint that no connection holds, not even one on its way in or out.
+[[nodiscard]] std::size_t FreeSlots(const ENetHost& host);
 // False, after one line, when a companion's text is longer than the link carries.
 [[nodiscard]] bool FitsLink(const std::string& text);
 

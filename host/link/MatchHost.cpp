@@ -260,9 +260,7 @@ void EnetMatchHost::sayCrowded() {
 }
 
 std::size_t EnetMatchHost::takenSlots() const {
-    const ENetHost* endpoint = link_.endpoint();
-    return static_cast<std::size_t>(std::count_if(endpoint->peers, endpoint->peers + endpoint->peerCount,
-                                                  [](const ENetPeer& p) { return p.state != ENET_PEER_STATE_DISCONNECTED; }));
+    return link_.endpoint()->peerCount - FreeSlots(*link_.endpoint());
 }
 
 bool EnetMatchHost::makeRoom() {
