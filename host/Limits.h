@@ -58,6 +58,7 @@ inline constexpr std::uintmax_t kRunFrameBytes = std::uintmax_t{4} << 30;   // 4
 inline constexpr std::size_t kMaxLinkPacketBytes = 16 * 1024;   // any one message, either way; bigger ones are refused
 inline constexpr std::size_t kMaxLinkWaitingBytes = 256 * 1024; // what one peer may have buffered, not yet handled
 inline constexpr std::size_t kMaxLinkPeers = 32;                // connection slots of a match host, pending ones included
+inline constexpr std::size_t kLinkAnswerSlots = 1;              // and beyond them, to tell a newcomer the host is busy
 inline constexpr int kMaxLinkPlayers = 8;                       // players in one online match, bots and match host included
 inline constexpr int kMaxLinkBalls = 64;                        // balls one state message may carry
 inline constexpr std::size_t kMaxLinkNameBytes = 32;            // a player's name on the link
@@ -67,7 +68,10 @@ inline constexpr int kMaxLinkPlaylistId = 1000000;
 inline constexpr float kMaxLinkCoordinate = 1.0e7f;             // |location|, |velocity| and radius of a ball
 inline constexpr double kLinkHandshakeSeconds = 2.0;            // a connection must finish its handshake in this time
 inline constexpr double kLinkBusyHandshakeSeconds = 0.25;       // or this, once three quarters of the slots are taken
-inline constexpr double kLinkHelloSeconds = 3.0;                // and then say who it is in this time
+inline constexpr double kLinkHelloSeconds = 3.0;                // and say who it is this long after its request
+// With every slot taken, a new connection request gets the place of the oldest connection that has
+// not said HELLO, once that one has had this long to say it.
+inline constexpr double kLinkStrangerGraceSeconds = 0.5;
 inline constexpr double kLinkSilenceSeconds = 5.0;              // a peer that acknowledges nothing this long has gone
 inline constexpr double kLinkTextsPerSecond = 20.0;             // companion texts a peer may send, on average
 inline constexpr double kLinkTextBurst = 40.0;                  // and at once

@@ -9,10 +9,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <iostream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "host/Limits.h"
@@ -21,6 +27,7 @@
 #include "sim/Game.h"
 #include "tests/support/ConsoleLines.h"
 #include "tests/support/LinkTestPeer.h"
+#include "tests/support/TemporaryFolder.h"
 
 using testing_support::Loopback;
 using testing_support::SendPacket;
@@ -30,6 +37,8 @@ namespace wire = travenor::host::link;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+double SecondsSince(Clock::time_point then) { return std::chrono::duration<double>(Clock::now() - then).count(); }
 
 class HostileLink : public testing::Test {
 protected:
@@ -169,9 +178,100 @@ TEST_F(HostileLink, HalfOpenConnectionFloodDoesNotLockOutJoins) {
     const auto started = Clock::now();
     TestPeer& late = joined("Late");
     EXPECT_NE(late.welcomedAs(), 0u);
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - started).count(), 5.0);
+    EXPECT_LT(SecondsSince(started), 5.0);
     EXPECT_EQ(link->joinedPlayers(), 1);
 }
+
+// One process (this test) keeps connections open that never say HELLO, and reopens each one the
+// moment it learns it was dropped. Honest games, each a host program of its own, still join one
+// after another, each within a few seconds.
+struct Squatting {
+    const char* what;
+    std::size_t connections;
+    bool noticesDropsFast;  // its own timeouts cut short: a silent drop is known within a third of a second
+};
+
+class SquattedLink : public HostileLink, public testing::WithParamInterface<Squatting> {};
+
+TEST_P(SquattedLink, HonestGamesStillJoinWithinSeconds) {
+    const Squatting& squatting = GetParam();
+    constexpr int kHonest = 4;
+    ENetHost* squatter = enet_host_create(nullptr, 2 * squatting.connections, 1, 0, 0);
+    ASSERT_NE(squatter, nullptr);
+    const ENetAddress address = Loopback(link->port());
+    long reopened = -static_cast<long>(squatting.connections);
+    auto open = [&] {
+        ENetPeer* peer = enet_host_connect(squatter, &address, 1, 0);
+        if (!peer) return;
+        ++reopened;
+        if (squatting.noticesDropsFast) {
+            enet_peer_ping_interval(peer, 50);
+            enet_peer_timeout(peer, 1, 100, 300);
+        }
+    };
+    for (std::size_t i = 0; i < squatting.connections; ++i) open();
+    auto squat = [&] {
+        ENetEvent event;
+        while (enet_host_service(squatter, &event, 0) > 0) {
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT) open();
+        }
+    };
+    auto held = [&] {  // as the squatter sees it: a connection dropped without a word still counts
+        return std::count_if(squatter->peers, squatter->peers + squatter->peerCount,
+                             [](const ENetPeer& p) { return p.state == ENET_PEER_STATE_CONNECTED; });
+    };
+    auto serve = [&](double seconds, const std::function<bool()>& done) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (!done() && Clock::now() < deadline) {
+            link->service(1);
+            squat();
+        }
+    };
+    serve(kLinkHelloSeconds + 0.5, [] { return false; });  // every slot taken, past the HELLO deadline
+    ASSERT_GE(static_cast<std::size_t>(held()), std::min(squatting.connections, kMaxLinkPeers));
+
+    testing_support::TemporaryFolder folder("link-squatted");
+    std::vector<FILE*> honest;
+    std::vector<double> joinSeconds;
+    std::ostringstream report;
+    report << squatting.what << ": ";
+    for (int i = 0; i < kHonest; ++i) {
+        const auto script = folder / ("join" + std::to_string(i) + ".cfg");
+        std::ofstream(script) << "link join " << link->port() << " Honest" << i << "\nlink follow 60\n";
+        report << (i ? ", " : "") << held() << " held";
+        const auto started = Clock::now();
+        honest.push_back(popen(("timeout 90 " HOST_PROGRAM_PATH " --folder " + folder.path().string() + " --script " +
+                                script.string() + " 2>&1")
+                                   .c_str(),
+                               "r"));
+        ASSERT_NE(honest.back(), nullptr);
+        serve(kLinkJoinSeconds + 5, [&] { return link->joinedPlayers() == i + 1; });
+        joinSeconds.push_back(SecondsSince(started));
+        report << " -> joined in " << joinSeconds.back() << " s";
+    }
+    report << " (" << reopened << " reopened)";
+    std::cout << report.str() << std::endl;
+    RecordProperty("joins", report.str());
+
+    link->close();
+    for (int i = 0; i < kHonest; ++i) {
+        std::string output;
+        char line[4096];
+        while (fgets(line, sizeof line, honest[i])) output += line;
+        pclose(honest[i]);
+        EXPECT_NE(output.find("Joined the match"), std::string::npos) << "honest game " << i << ":\n" << output;
+        EXPECT_LT(joinSeconds[i], 5.0) << report.str();
+    }
+    EXPECT_EQ(linesWith(" joined as player "), static_cast<std::size_t>(kHonest));
+    enet_host_destroy(squatter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, SquattedLink,
+                         testing::Values(Squatting{"as many as the slots", kMaxLinkPeers, false},
+                                         Squatting{"twice the slots", 2 * kMaxLinkPeers, false},
+                                         Squatting{"twice the slots noticing drops fast", 2 * kMaxLinkPeers, true}),
+                         NameOf<Squatting>);
 
 TEST_F(HostileLink, JoinFloodFillsTheMatchAndNoMore) {
     std::vector<TestPeer*> crowd;
@@ -191,20 +291,91 @@ TEST_F(HostileLink, JoinFloodFillsTheMatchAndNoMore) {
     for (auto* peer : crowd) EXPECT_TRUE(peer->welcomedAs() || peer->disconnected);
 }
 
-TEST_F(HostileLink, TextFloodIsBoundedPerPeer) {
+struct TextFlood {
+    const char* what;
+    int bursts;             // separated by a pause long enough to win the whole allowance back
+    int textsPerBurst;
+    double textsPerSecond;  // 0: all at once
+};
+
+class TextFlooding : public HostileLink, public testing::WithParamInterface<TextFlood> {};
+
+TEST_P(TextFlooding, IsBoundedPerPeerWithOneLinePerBurst) {
+    const TextFlood& flood = GetParam();
     TestPeer& flooder = joined("Flooder");
     TestPeer& listener = joined("Listener");
+    const double pause = kLinkTextBurst / kLinkTextsPerSecond + 0.3;
     const auto started = Clock::now();
-    for (int i = 0; i < 400; ++i) SendPacket(flooder.peer, "TEXT [Korvane]ball_loc");
-    enet_host_flush(flooder.host);
-    settle(0.5);
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    for (int burst = 0; burst < flood.bursts; ++burst) {
+        if (burst > 0) settle(pause);
+        const auto burstStart = Clock::now();
+        for (int i = 0; i < flood.textsPerBurst; ++i) {
+            if (flood.textsPerSecond > 0)
+                until([&] { return SecondsSince(burstStart) >= i / flood.textsPerSecond; }, 10);
+            flooder.send("TEXT [Korvane]ball_loc");
+        }
+        settle(0.3);
+    }
+    const double seconds = SecondsSince(started);
     const auto relayed = listener.count("TEXT ");
     EXPECT_GE(relayed, static_cast<std::size_t>(kLinkTextBurst));
     EXPECT_LE(relayed, static_cast<std::size_t>(kLinkTextBurst + kLinkTextsPerSecond * seconds + 1));
-    EXPECT_EQ(linesWith("sends texts too fast"), 1u);
+    EXPECT_EQ(linesWith("sends texts too fast"), static_cast<std::size_t>(flood.bursts));
     EXPECT_FALSE(flooder.disconnected);
     EXPECT_EQ(link->joinedPlayers(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, TextFlooding,
+                         testing::Values(TextFlood{"all at once", 1, 400, 0},
+                                         TextFlood{"two bursts", 2, 200, 0},
+                                         TextFlood{"a steady stream above the rate", 1, 200, 100}),
+                         NameOf<TextFlood>);
+
+// Texts keep arriving while a player leaves: the relay to the one leaving fails, and what it would
+// have carried is released (the sanitized run's leak check sees any that is not).
+TEST_F(HostileLink, TextsToAPlayerWhoIsLeavingAreReleased) {
+    TestPeer& talker = joined("Talker");
+    TestPeer& listener = joined("Listener");
+    for (int round = 0; round < 5; ++round) {
+        TestPeer& leaver = joined("Leaver" + std::to_string(round));
+        const auto id = leaver.welcomedAs();
+        leaver.leave();
+        talker.send("TEXT [Korvane]ball_loc");
+        link->service(0);  // the leave and the text in one pass
+        ASSERT_TRUE(until([&] { return !inGame(id) && listener.count("LEFT " + std::to_string(id)) == 1; }));
+    }
+    ASSERT_TRUE(until([&] { return listener.count("TEXT ") == 5; }));
+    EXPECT_EQ(link->joinedPlayers(), 2);
+}
+
+// A player who leaves while the match host waits for every confirmation of the end is announced
+// to those still there.
+TEST_F(HostileLink, PlayerWhoLeavesDuringCloseIsAnnouncedToTheOthers) {
+    TestPeer& stays = joined("Stays");
+    TestPeer& leaves = joined("Leaves");
+    const auto leavesId = leaves.welcomedAs();
+    std::thread closing([&] { link->close(); });
+    std::optional<Clock::time_point> left;
+    bool confirmed = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!stays.disconnected && Clock::now() < deadline) {
+        stays.pump();
+        leaves.pump();
+        if (leaves.count("END") && !left) {
+            leaves.leave();  // without BYE
+            left = Clock::now();
+        }
+        // The one who stays confirms once it heard who left, or gives up on hearing it.
+        if (left && !confirmed && (stays.count("LEFT ") || SecondsSince(*left) > 1)) {
+            stays.send("BYE");
+            confirmed = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    closing.join();
+    EXPECT_TRUE(left);
+    EXPECT_EQ(stays.count("LEFT " + std::to_string(leavesId)), 1u);
+    EXPECT_EQ(linesWith("did not confirm the end"), 0u);
 }
 
 TEST_F(HostileLink, NoiseAndOversizedPacketsLeaveTheMatchAlone) {
@@ -332,6 +503,34 @@ TEST_F(JoinedGame, ConfirmsTheEndAndForgetsPlayersWhoLeft) {
     link.reset();
     matchHost.finish();
     EXPECT_TRUE(matchHost.gotBye);
+}
+
+// A match host that lets every connection go as busy: the joining game asks again until its time is
+// up, then says the match host is busy, not that there is none.
+TEST_F(JoinedGame, SaysTheMatchHostIsBusyWhenNoPlaceComesFree) {
+    const ENetAddress address = Loopback(0);
+    ENetHost* busyHost = enet_host_create(&address, 4, 1, 0, 0);
+    ASSERT_NE(busyHost, nullptr);
+    ENetAddress bound{};
+    enet_socket_get_address(busyHost->socket, &bound);
+    std::atomic<bool> done = false;
+    std::atomic<int> turnedAway = 0;
+    std::thread serving([&] {
+        ENetEvent event;
+        while (!done)
+            if (enet_host_service(busyHost, &event, 5) > 0 && event.type == ENET_EVENT_TYPE_CONNECT) {
+                enet_peer_disconnect_now(event.peer, static_cast<enet_uint32>(wire::Farewell::Busy));
+                ++turnedAway;
+            }
+    });
+    link = travenor::host::JoinMatch(bound.port, "Visitor", 1.5);
+    done = true;
+    serving.join();
+    enet_host_destroy(busyHost);
+    EXPECT_EQ(link, nullptr);
+    EXPECT_TRUE(said("link join: the match host at 127.0.0.1:" + std::to_string(bound.port) + " is busy"));
+    EXPECT_FALSE(said("no match host"));
+    EXPECT_GT(turnedAway, 1) << "asked only once";
 }
 
 TEST_F(JoinedGame, SaysTheLinkDroppedWhenTheMatchHostGoesWithoutEnding) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 
 #include "host/Limits.h"
 #include "sim/Game.h"
@@ -27,7 +29,14 @@ ENetAddress Loopback(std::uint16_t port) {
 }
 
 void SendReliable(ENetPeer* to, const std::string& packet) {
-    enet_peer_send(to, 0, enet_packet_create(packet.data(), packet.size(), ENET_PACKET_FLAG_RELIABLE));
+    ENetPacket* made = enet_packet_create(packet.data(), packet.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (made && enet_peer_send(to, 0, made) < 0 && made->referenceCount == 0) enet_packet_destroy(made);
+}
+
+std::size_t FreeSlots(const ENetHost& host) {
+    return static_cast<std::size_t>(std::count_if(host.peers, host.peers + host.peerCount, [](const ENetPeer& peer) {
+        return peer.state == ENET_PEER_STATE_DISCONNECTED;
+    }));
 }
 
 bool FitsLink(const std::string& text) {
@@ -36,8 +45,51 @@ bool FitsLink(const std::string& text) {
     return false;
 }
 
+namespace {
+
+// The network library's hook for raw datagrams carries no context of ours: each endpoint that
+// watches for crowding is found here (the game thread is the only one that services a link).
+std::map<const ENetHost*, LinkConnection*>& Watched() {
+    static std::map<const ENetHost*, LinkConnection*> watched;
+    return watched;
+}
+
+// Whether the datagram just received asks for a new connection, rather than repeating the request
+// of one that already has a slot. A request is addressed to no peer and carries its connection's id.
+bool AsksForNewConnection(const ENetHost& host) {
+    const enet_uint8* data = host.receivedData;
+    const std::size_t length = host.receivedDataLength;
+    if (length < 2) return false;
+    const unsigned flags = (unsigned(data[0]) << 8) | data[1];
+    if (flags & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return false;
+    if ((flags & ~unsigned(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK)) !=
+        ENET_PROTOCOL_MAXIMUM_PEER_ID)
+        return false;
+    const std::size_t header = (flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    ENetProtocolConnect request;
+    if (length < header + sizeof request) return false;
+    std::memcpy(&request, data + header, sizeof request);
+    if ((request.header.command & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) return false;
+    for (std::size_t i = 0; i < host.peerCount; ++i) {
+        const ENetPeer& peer = host.peers[i];
+        if (peer.state != ENET_PEER_STATE_DISCONNECTED && peer.connectID == request.connectID &&
+            peer.address.host == host.receivedAddress.host && peer.address.port == host.receivedAddress.port)
+            return false;
+    }
+    return true;
+}
+
+int ENET_CALLBACK BeforeEachDatagram(ENetHost* host, ENetEvent*) {
+    if (FreeSlots(*host) <= kLinkAnswerSlots && AsksForNewConnection(*host))
+        if (auto watched = Watched().find(host); watched != Watched().end()) watched->second->crowded();
+    return 0;  // the library reads the datagram as usual
+}
+
+}  // namespace
+
 LinkConnection::~LinkConnection() {
     if (!endpoint_) return;
+    Watched().erase(endpoint_);
     enet_host_flush(endpoint_);
     enet_host_destroy(endpoint_);
 }
@@ -51,6 +103,21 @@ bool LinkConnection::open(const ENetAddress* address, std::size_t peers) {
 }
 
 void LinkConnection::flush() { enet_host_flush(endpoint_); }
+
+void LinkConnection::whenCrowded(std::function<void()> makeRoom) {
+    makeRoom_ = std::move(makeRoom);
+    if (makeRoom_) {
+        Watched()[endpoint_] = this;
+        endpoint_->intercept = BeforeEachDatagram;
+    } else {
+        Watched().erase(endpoint_);
+        endpoint_->intercept = nullptr;
+    }
+}
+
+void LinkConnection::crowded() {
+    if (makeRoom_) makeRoom_();
+}
 
 void LinkConnection::service(int timeoutMs, const std::function<bool(const LinkEvent&)>& handle) {
     if (!endpoint_) return;
@@ -71,6 +138,7 @@ void LinkConnection::service(int timeoutMs, const std::function<bool(const LinkE
                 break;
             case ENET_EVENT_TYPE_DISCONNECT:
                 seen.kind = LinkEvent::Kind::Disconnected;
+                seen.farewell = static_cast<Farewell>(event.data);
                 break;
             default:
                 continue;

@@ -19,8 +19,11 @@ inline constexpr std::uint32_t kHostId = 1;   // the match host's own player
 
 [[nodiscard]] bool EnetReady();               // the network library started (once per process)
 ENetAddress Loopback(std::uint16_t port);
-// Every packet of the link goes this way: whole and in order, or the peer is gone.
+// Every packet of the link goes this way: whole and in order, or the peer is gone (and the packet
+// is released here, since the network library keeps only what it queued).
 void SendReliable(ENetPeer* to, const std::string& packet);
+// Connection slots of the endpoint that no connection holds, not even one on its way in or out.
+[[nodiscard]] std::size_t FreeSlots(const ENetHost& host);
 // False, after one line, when a companion's text is longer than the link carries.
 [[nodiscard]] bool FitsLink(const std::string& text);
 
@@ -29,6 +32,7 @@ struct LinkEvent {
     Kind kind;
     ENetPeer* peer;
     std::string packet;                       // what was received
+    Farewell farewell = Farewell::Unsaid;     // why the other side disconnected, if it said
 };
 
 class LinkConnection {
@@ -46,6 +50,10 @@ public:
     // Hands each event to `handle`, waiting at most timeoutMs for the first and then taking only what
     // is already there, up to the bound on events per call; `handle` returns false to stop early.
     void service(int timeoutMs, const std::function<bool(const LinkEvent&)>& handle);
+    // Called while a new connection request is on its way in and only the slots kept for answering
+    // are free, so that one can be let go in time for the request to get a slot of its own.
+    void whenCrowded(std::function<void()> makeRoom);
+    void crowded();                           // the datagram hook's way in
 
     void addPlayer(const LinkPlayer& player);                 // into this game's player list
     void removePlayer(std::uint32_t id);                      // one line; gone from this game
@@ -57,6 +65,7 @@ public:
 
 private:
     ENetHost* endpoint_ = nullptr;
+    std::function<void()> makeRoom_;
     bool undelivered_ = false;                // texts are being dropped: said once, until one is taken
 };
 

@@ -6,6 +6,9 @@
 //   to a joined game:    WELCOME yourId count (id name)*count | PLAYER id name | LEFT id | FULL
 //                        | MATCH playlistId | TICK count (ball)*count | TEXT senderId text | END
 //   ball:                id x y z vx vy vz pitch yaw roll radius
+//
+// A match host that lets a connection go before it said HELLO says why in the disconnect itself
+// (there is no message to carry it yet): see Farewell.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -58,6 +61,12 @@ Parsed<ToClient> ParseToClient(std::string_view packet);
 
 std::string Write(const ToHost& message);
 std::string Write(const ToClient& message);
+
+// The reason a match host gives with a disconnect, as the network library carries it.
+enum class Farewell : std::uint32_t {
+    Unsaid = 0,
+    Busy = 1,  // every connection slot was taken: this one gave its place to a newer one before its HELLO
+};
 
 // Whether a ball's state is one the link carries: finite, within bounds, with a positive radius.
 bool Carriable(const LinkBall& ball);

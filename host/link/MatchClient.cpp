@@ -29,6 +29,7 @@ private:
     void service(int timeoutMs);
     void handle(const std::string& packet);
     void leaveMatch(const std::string& line);                          // the link to the match host is over
+    void lost(Farewell farewell);                                      // the match host is gone
     void sendToHost(const ToHost& message);
     void relay(const std::string& text);                               // this game's companion sent a text
     void applyBalls(const BallStates& states);
@@ -39,6 +40,7 @@ private:
     std::map<std::uintptr_t, int> hostIndex_;                          // own ball to host list index
     bool ended_ = false;                                               // the match host said END
     bool dropped_ = false;                                             // the link is gone without END
+    Farewell farewell_ = Farewell::Unsaid;                             // why, if the match host said
     sim::Subscription relayed_;                                        // this game's companion's outgoing texts; last, so it goes first
 };
 
@@ -59,27 +61,49 @@ EnetMatchClient::~EnetMatchClient() {
 
 bool EnetMatchClient::join(std::uint16_t port, const std::string& playerName, double timeoutSeconds) {
     if (!EnetReady()) return Say("link: the network library did not start"), false;
+    const std::string where = "127.0.0.1:" + std::to_string(port);
+    if (!link_.open(nullptr, 1)) return Say("link join: cannot reach " + where), false;
     const ENetAddress address = Loopback(port);
-    server_ = link_.open(nullptr, 1) ? enet_host_connect(link_.endpoint(), &address, 1, 0) : nullptr;
-    if (!server_) return Say("link join: cannot reach 127.0.0.1:" + std::to_string(port)), false;
-
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(timeoutSeconds));
-    ENetEvent event;
-    bool connected = false;
-    while (!connected && Clock::now() < deadline)
-        if (enet_host_service(link_.endpoint(), &event, 20) > 0 && event.type == ENET_EVENT_TYPE_CONNECT) connected = true;
-    if (!connected) return Say("link join: no match host at 127.0.0.1:" + std::to_string(port)), false;
-
-    relayed_ = TheGame().relay.subscribe([this](std::uintptr_t, const std::string& text) { relay(text); });
-    sendToHost(Hello{LinkName(playerName)});
-    while (link_.ownId == 0 && !ended_ && !dropped_ && Clock::now() < deadline) service(20);
-    if (link_.ownId == 0) {
-        if (!dropped_) Say("link join: the match host did not answer");
-        return false;
+    // A match host with every slot taken lets a connection go before its HELLO and says it was
+    // busy: that is asked again until the time is up. Anything else ends the join.
+    bool busy = false, answered = false;
+    while (Clock::now() < deadline) {
+        dropped_ = false;
+        farewell_ = Farewell::Unsaid;
+        server_ = enet_host_connect(link_.endpoint(), &address, 1, 0);
+        if (!server_) return Say("link join: cannot reach " + where), false;
+        bool connected = false;
+        while (!connected && !dropped_ && Clock::now() < deadline)
+            link_.service(20, [&](const LinkEvent& event) {
+                if (event.kind == LinkEvent::Kind::Connected) connected = true;
+                if (event.kind == LinkEvent::Kind::Disconnected) lost(event.farewell);
+                return !connected && !dropped_;
+            });
+        if (connected) {
+            answered = true;
+            relayed_ = TheGame().relay.subscribe([this](std::uintptr_t, const std::string& text) { relay(text); });
+            sendToHost(Hello{LinkName(playerName)});
+            while (link_.ownId == 0 && !ended_ && !dropped_ && Clock::now() < deadline) service(20);
+            if (link_.ownId != 0) {
+                Say("Joined the match at " + where + " as player " + std::to_string(link_.ownId));
+                return true;
+            }
+            if (dropped_ && farewell_ != Farewell::Busy) return false;  // refused, or let go without a reason
+            if (ended_) break;
+        }
+        busy = busy || farewell_ == Farewell::Busy;
     }
-    Say("Joined the match at 127.0.0.1:" + std::to_string(port) + " as player " + std::to_string(link_.ownId));
-    return true;
+    if (busy) return Say("link join: the match host at " + where + " is busy: no connection slot came free in time"), false;
+    if (answered) return Say("link join: the match host did not answer"), false;
+    return Say("link join: no match host at " + where), false;
+}
+
+void EnetMatchClient::lost(Farewell farewell) {
+    server_ = nullptr;
+    farewell_ = farewell;
+    if (!ended_) dropped_ = true;
 }
 
 bool EnetMatchClient::follow(double timeoutSeconds) {
@@ -100,8 +124,7 @@ void EnetMatchClient::service(int timeoutMs) {
         if (event.kind == LinkEvent::Kind::Received && event.peer == server_) {
             handle(event.packet);
         } else if (event.kind == LinkEvent::Kind::Disconnected && event.peer == server_) {
-            server_ = nullptr;
-            if (!ended_) dropped_ = true;
+            lost(event.farewell);
         }
         return !ended_ && !dropped_;
     });

@@ -52,11 +52,16 @@ private:
     // What the match host keeps about one connection: bounded, whatever the peer sends.
     struct Peer {
         std::uint32_t playerId = 0;                                    // 0 until it said HELLO
-        Clock::time_point connected;
         double textTokens = 0;
         Clock::time_point refilled;
-        bool throttled = false;
+        bool throttled = false;                                        // texts dropped, line said
         bool saidBye = false;
+    };
+    // A connection slot not held by a player: a handshake, a connection yet to say HELLO, or one on
+    // its way out. Known by its connection's id, since the network library reuses slots.
+    struct Stranger {
+        enet_uint32 connectId = 0;
+        Clock::time_point since;                                       // first seen
     };
 
     void connected(ENetPeer* peer);
@@ -66,7 +71,11 @@ private:
     bool takeTextToken(Peer& peer);
     void drop(ENetPeer* peer, const std::string& why);                 // one line, then the peer is gone
     void forget(ENetPeer* peer);                                       // its player leaves every game
+    void noteStrangers();
     void reapStalled();                                                // half-open and silent connections
+    bool makeRoom();                                                   // all slots taken, a newcomer asks
+    std::size_t takenSlots() const;
+    void sayCrowded();
     void send(ENetPeer* to, const ToClient& message);
     void broadcast(const ToClient& message, ENetPeer* except = nullptr);
     void relay(const std::string& text);                               // this game's companion sent a text
@@ -79,7 +88,8 @@ private:
     std::uint16_t port_ = 0;
     std::uint32_t nextId_ = 2;
     std::map<ENetPeer*, Peer> peers_;                                  // every connection
-    std::map<ENetPeer*, std::pair<std::uint32_t, Clock::time_point>> handshakes_;  // unfinished ones
+    std::map<ENetPeer*, Stranger> strangers_;                          // the other slots taken
+    bool crowded_ = false;                                             // giving places away, line said
     bool closing_ = false;
 
     // Pacing: ticks follow the wall clock.
@@ -99,10 +109,11 @@ EnetMatchHost::~EnetMatchHost() {
 bool EnetMatchHost::open(std::uint16_t port, const std::string& playerName) {
     if (!EnetReady()) return Say("link: the network library did not start"), false;
     const ENetAddress address = Loopback(port);
-    if (!link_.open(&address, kMaxLinkPeers)) return Say("link host: cannot listen on 127.0.0.1:" + std::to_string(port)), false;
+    if (!link_.open(&address, kMaxLinkPeers + kLinkAnswerSlots)) return Say("link host: cannot listen on 127.0.0.1:" + std::to_string(port)), false;
     ENetAddress bound{};
     enet_socket_get_address(link_.endpoint()->socket, &bound);
     port_ = bound.port;
+    link_.whenCrowded([this] { makeRoom(); });
 
     auto& game = TheGame();
     link_.ownId = kHostId;
@@ -192,39 +203,85 @@ void EnetMatchHost::service(int timeoutMs) {
 }
 
 void EnetMatchHost::connected(ENetPeer* peer) {
-    handshakes_.erase(peer);
+    // A newcomer that got in through a slot kept for answering, with no place to be made for it,
+    // is told that the match host is busy, so that it can ask again.
+    if (takenSlots() > kMaxLinkPeers && !makeRoom()) {
+        sayCrowded();
+        strangers_.erase(peer);
+        enet_peer_disconnect_now(peer, static_cast<enet_uint32>(Farewell::Busy));
+        return;
+    }
     // A player that vanishes is noticed in seconds, not the library's half minute.
     enet_peer_timeout(peer, kLinkTimeoutRetries, static_cast<enet_uint32>(kLinkSilenceSeconds * 1000),
                       static_cast<enet_uint32>(kLinkSilenceSeconds * 2000));
-    peers_[peer] = Peer{0, Clock::now(), kLinkTextBurst, Clock::now()};
+    peers_[peer] = Peer{0, kLinkTextBurst, Clock::now()};
+}
+
+void EnetMatchHost::noteStrangers() {
+    ENetHost* endpoint = link_.endpoint();
+    const auto now = Clock::now();
+    for (std::size_t i = 0; i < endpoint->peerCount; ++i) {
+        ENetPeer* peer = &endpoint->peers[i];
+        const auto known = peers_.find(peer);
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED || (known != peers_.end() && known->second.playerId != 0)) {
+            strangers_.erase(peer);
+            continue;
+        }
+        auto [seen, fresh] = strangers_.try_emplace(peer, Stranger{peer->connectID, now});
+        if (!fresh && seen->second.connectId != peer->connectID) seen->second = {peer->connectID, now};
+    }
 }
 
 void EnetMatchHost::reapStalled() {
     // A connection slot held by a handshake that never finishes is a slot no one else can join
     // through: each gets a short time, and a shorter one when the slots run low.
-    ENetHost* endpoint = link_.endpoint();
-    const auto now = Clock::now();
-    std::size_t busy = 0;
-    for (std::size_t i = 0; i < endpoint->peerCount; ++i)
-        if (endpoint->peers[i].state != ENET_PEER_STATE_DISCONNECTED) ++busy;
-    const double allowed = busy * 4 >= kMaxLinkPeers * 3 ? kLinkBusyHandshakeSeconds : kLinkHandshakeSeconds;
-    for (std::size_t i = 0; i < endpoint->peerCount; ++i) {
-        ENetPeer* peer = &endpoint->peers[i];
-        if (!Handshaking(*peer)) {
-            handshakes_.erase(peer);
+    noteStrangers();
+    const bool low = takenSlots() * 4 >= kMaxLinkPeers * 3;
+    if (!low) crowded_ = false;
+    const double allowed = low ? kLinkBusyHandshakeSeconds : kLinkHandshakeSeconds;
+    std::vector<ENetPeer*> silent;
+    for (auto stranger = strangers_.begin(); stranger != strangers_.end();) {
+        ENetPeer* peer = stranger->first;
+        const double age = SecondsSince(stranger->second.since);
+        if (Handshaking(*peer) && age > allowed) {
+            enet_peer_reset(peer);
+            stranger = strangers_.erase(stranger);
             continue;
         }
-        auto [seen, fresh] = handshakes_.try_emplace(peer, peer->connectID, now);
-        if (!fresh && seen->second.first != peer->connectID) seen->second = {peer->connectID, now};
-        if (SecondsSince(seen->second.second) > allowed) {
-            enet_peer_reset(peer);
-            handshakes_.erase(seen);
-        }
+        if (peers_.count(peer) && age > kLinkHelloSeconds) silent.push_back(peer);
+        ++stranger;
     }
-    std::vector<ENetPeer*> silent;
-    for (auto& [peer, state] : peers_)
-        if (state.playerId == 0 && SecondsSince(state.connected) > kLinkHelloSeconds) silent.push_back(peer);
     for (ENetPeer* peer : silent) drop(peer, "it never said who it is");
+}
+
+void EnetMatchHost::sayCrowded() {
+    // Once per spell: a flood of connections must not become a flood of lines.
+    if (!crowded_) Say("link: every connection slot is taken; connections that have not said HELLO make room, oldest first");
+    crowded_ = true;
+}
+
+std::size_t EnetMatchHost::takenSlots() const {
+    return link_.endpoint()->peerCount - FreeSlots(*link_.endpoint());
+}
+
+bool EnetMatchHost::makeRoom() {
+    // The newcomer gets the place of a connection that has not said HELLO, the oldest first; one
+    // just made keeps its place for a moment, the time an honest game takes to say who it is, so
+    // that a flood of requests cannot push every newcomer out before its HELLO. The one let go is
+    // not told: a process that reopens whatever is closed on it learns of it only by its own
+    // timeout, and cannot churn the slots as fast as it likes.
+    noteStrangers();
+    ENetPeer* oldest = nullptr;
+    Clock::time_point since{};
+    for (auto& [peer, stranger] : strangers_)
+        if (SecondsSince(stranger.since) >= kLinkStrangerGraceSeconds && (!oldest || stranger.since < since))
+            oldest = peer, since = stranger.since;
+    if (!oldest) return false;
+    sayCrowded();
+    strangers_.erase(oldest);
+    forget(oldest);
+    enet_peer_reset(oldest);
+    return true;
 }
 
 void EnetMatchHost::drop(ENetPeer* peer, const std::string& why) {
@@ -240,7 +297,7 @@ void EnetMatchHost::forget(ENetPeer* peer) {
     peers_.erase(known);
     if (id == 0) return;
     link_.removePlayer(id);
-    if (!closing_) broadcast(PlayerLeft{id});
+    broadcast(PlayerLeft{id});  // while closing too: the others still list the player until they leave
 }
 
 void EnetMatchHost::handle(ENetPeer* from, const std::string& packet) {
@@ -283,6 +340,9 @@ bool EnetMatchHost::takeTextToken(Peer& peer) {
     const auto now = Clock::now();
     peer.textTokens = std::min(kLinkTextBurst, peer.textTokens + SecondsSince(peer.refilled) * kLinkTextsPerSecond);
     peer.refilled = now;
+    // A burst of dropped texts ends once the peer has slowed down long enough to have its whole
+    // allowance back; until then it is not told about again.
+    if (peer.textTokens >= kLinkTextBurst) peer.throttled = false;
     if (peer.textTokens < 1) return false;
     peer.textTokens -= 1;
     return true;
@@ -294,7 +354,6 @@ void EnetMatchHost::relayFrom(ENetPeer* from, Peer& peer, const std::string& tex
         peer.throttled = true;
         return;
     }
-    peer.throttled = false;
     broadcast(Text{peer.playerId, text}, from);
     link_.deliver(peer.playerId, text);
 }
