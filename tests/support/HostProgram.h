@@ -2,8 +2,11 @@
 // printed on each stream and how it exited.
 #pragma once
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace testing_support {
 
@@ -26,6 +29,32 @@ struct HostProgram {
     std::filesystem::path workFolder;   // where it runs (and where its relative paths land)
 
     ProgramRun run() const;
+};
+
+// The host program left running while the test reads what it prints (both streams, line by line),
+// as a second player's game runs beside the test's own. It is ended after a minute whatever it does,
+// and when this object goes.
+class RunningHost {
+public:
+    explicit RunningHost(const std::vector<std::string>& arguments);
+    ~RunningHost();
+    RunningHost(const RunningHost&) = delete;
+    RunningHost& operator=(const RunningHost&) = delete;
+
+    [[nodiscard]] bool started() const;
+    // The next line without its line end; nothing once the program has closed its streams.
+    [[nodiscard]] std::optional<std::string> readLine();
+    // Reads to the end and waits for the program: its exit code, or -1 when it was ended.
+    [[nodiscard]] int finish(std::string& rest);
+    // Stops every thread of the program where it stands, and lets them go on.
+    [[nodiscard]] bool pause();
+    [[nodiscard]] bool resume();
+
+private:
+    struct Process;
+    std::unique_ptr<Process> process_;
+    std::string buffered_;
+    bool ended_ = false;
 };
 
 }  // namespace testing_support
