@@ -145,8 +145,15 @@ TEST_F(HostileLink, PlayerWhoLeavesOrVanishesIsRemovedFromEveryGame) {
     EXPECT_EQ(linesWith("Player Leaves left"), 1u);
 
     // Gone without a word: noticed within the link's peer timeout, not the library's half minute.
+    // ENet 1.3.13 (the Windows build's) weighs that timeout only when its doubling resend interval
+    // comes round, which here is near three silences after the peer went.
+#if defined(_WIN32)
+    constexpr double kNoticedWithin = 4 * kLinkSilenceSeconds;
+#else
+    constexpr double kNoticedWithin = 2 * kLinkSilenceSeconds + 2;
+#endif
     peers.erase(std::find_if(peers.begin(), peers.end(), [&](auto& p) { return p.get() == &vanishes; }));
-    ASSERT_TRUE(until([&] { return !inGame(vanishesId); }, 2 * kLinkSilenceSeconds + 2));
+    ASSERT_TRUE(until([&] { return !inGame(vanishesId); }, kNoticedWithin));
     EXPECT_TRUE(until([&] { return stays.count("LEFT " + std::to_string(vanishesId)) == 1; }));
     EXPECT_EQ(link->joinedPlayers(), 1);
     EXPECT_EQ(travenor::sim::CurrentGame().players.size(), 2u);

@@ -120,7 +120,7 @@ struct OnlineMatch {
         ASSERT_TRUE(port) << hostOutput;
         const auto clientProgram = client.start("plugin load NetcodePlugin\nplugin load Korvane\nlink join " + *port +
                                                 " Visitor\ncamera 0 -3500 1500 -3000 16384 0 90\ncanvas 640 360\n"
-                                                "frames 4\nlink follow 30\ndump " + dumpFile.string() + "\n");
+                                                "frames 4\nlink follow 30\ndump " + dumpFile.generic_string() + "\n");
         ASSERT_TRUE(clientProgram->started());
         EXPECT_EQ(clientProgram->finish(clientOutput), 0) << clientOutput;
         EXPECT_EQ(hostProgram->finish(hostOutput), 0) << hostOutput;
@@ -185,7 +185,7 @@ TEST(OnlineMatch, SevenClientsPairRightAndEveryOneHearsTheEnd) {
         const std::string script = "plugin load NetcodePlugin\nplugin load Korvane\nlink join " + *port +
                                    " Visitor" + std::to_string(i) +
                                    "\ncamera 0 -3500 1500 -3000 16384 0 90\ncanvas 320 180\nframes 4\nlink follow 50\n"
-                                   "dump " + (client.folder / "last-frame.txt").string() + "\n";
+                                   "dump " + (client.folder / "last-frame.txt").generic_string() + "\n";
         clientPrograms.push_back(client.start(script));
         ASSERT_TRUE(clientPrograms.back()->started());
     }
