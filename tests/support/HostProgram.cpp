@@ -74,10 +74,6 @@ std::string Quoted(const std::filesystem::path& path) { return "'" + path.string
 
 ProgramRun HostProgram::run() const {
     ProgramRun run;
-    if (!feed.empty()) {
-        run.err = "HostProgram: a shell feed needs a POSIX shell";
-        return run;
-    }
     TemporaryFolder streams("streams");
     std::ofstream(streams / "in", std::ios::binary) << input;
     HANDLE in = InheritableFile(streams / "in", false);
@@ -113,10 +109,10 @@ ProgramRun HostProgram::run() const {
 ProgramRun HostProgram::run() const {
     TemporaryFolder streams("streams");
     std::ofstream(streams / "in", std::ios::binary) << input;
-    std::string source = feed.empty() ? "cat " + Quoted(streams / "in") : feed;
-    std::string command = "cd " + Quoted(workFolder.empty() ? streams.path() : workFolder) + " && { " + source +
-                          "; } | timeout 120 " HOST_PROGRAM_PATH " " + arguments + " >" + Quoted(streams / "out") +
-                          " 2>" + Quoted(streams / "err");
+    // Through a pipe, as a terminal's or another program's lines arrive, not as a file.
+    std::string command = "cd " + Quoted(workFolder.empty() ? streams.path() : workFolder) + " && cat " +
+                          Quoted(streams / "in") + " | timeout 120 " HOST_PROGRAM_PATH " " + arguments + " >" +
+                          Quoted(streams / "out") + " 2>" + Quoted(streams / "err");
     ProgramRun run;
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -132,25 +128,31 @@ ProgramRun HostProgram::run() const {
 struct RunningHost::Process {
     PROCESS_INFORMATION info{};
     HANDLE out = INVALID_HANDLE_VALUE;
+    HANDLE in = INVALID_HANDLE_VALUE;
     bool endedByWatchdog = false;
     std::thread watchdog;
 
     explicit Process(const std::vector<std::string>& arguments) {
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        HANDLE write = INVALID_HANDLE_VALUE;
+        HANDLE write = INVALID_HANDLE_VALUE, read = INVALID_HANDLE_VALUE;
         if (!CreatePipe(&out, &write, &inherit, 0)) return;
+        if (!CreatePipe(&read, &in, &inherit, 0)) {
+            CloseHandle(write);
+            return;
+        }
         SetHandleInformation(out, HANDLE_FLAG_INHERIT, 0);
-        HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr);
+        SetHandleInformation(in, HANDLE_FLAG_INHERIT, 0);
         std::wstring commandLine = L"\"" + HostProgramFile().wstring() + L"\"";
         for (const std::string& argument : arguments) commandLine += L" \"" + Wide(argument) + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = in, startup.hStdOutput = write, startup.hStdError = write;
+        startup.hStdInput = read, startup.hStdOutput = write, startup.hStdError = write;
         const bool created = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                             nullptr, &startup, &info);
-        CloseHandle(write);  // the pipe ends when the program's copy of it does
-        if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+        // Each pipe ends when the last copy of its other end goes: the program's own, from here on.
+        CloseHandle(write);
+        CloseHandle(read);
         if (!created) {
             info = {};
             return;
@@ -165,11 +167,20 @@ struct RunningHost::Process {
     ~Process() {
         if (info.hProcess) TerminateProcess(info.hProcess, 1);  // no effect once it has exited
         if (watchdog.joinable()) watchdog.join();
+        closeInput();
         for (HANDLE handle : {out, info.hThread, info.hProcess})
             if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     }
     bool started() const { return info.hProcess != nullptr; }
 
+    bool write(const std::string& text) {
+        DWORD put = 0;
+        return WriteFile(in, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) && put == text.size();
+    }
+    void closeInput() {
+        if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+        in = INVALID_HANDLE_VALUE;
+    }
     std::size_t read(char* into, std::size_t size) {
         DWORD got = 0;
         return ReadFile(out, into, static_cast<DWORD>(size), &got, nullptr) ? got : 0;
@@ -206,6 +217,7 @@ struct RunningHost::Process {
 struct RunningHost::Process {
     pid_t pid = -1;
     int out = -1;
+    int in = -1;
     std::optional<int> exitCode;
 
     explicit Process(const std::vector<std::string>& arguments) {
@@ -214,33 +226,56 @@ struct RunningHost::Process {
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
-        int ends[2];
+        int ends[2], inputEnds[2];
         if (pipe(ends) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            dup2(ends[1], STDOUT_FILENO);
-            dup2(ends[1], STDERR_FILENO);
+        if (pipe(inputEnds) != 0) {
             close(ends[0]);
             close(ends[1]);
+            return;
+        }
+        pid = fork();
+        if (pid == 0) {
+            dup2(inputEnds[0], STDIN_FILENO);
+            dup2(ends[1], STDOUT_FILENO);
+            dup2(ends[1], STDERR_FILENO);
+            for (int end : {ends[0], ends[1], inputEnds[0], inputEnds[1]}) close(end);
             alarm(kRunningHostSeconds);  // outlives the exec: a hung program is ended by it
             execv(argv[0], argv.data());
             _exit(127);
         }
         close(ends[1]);
+        close(inputEnds[0]);
         if (pid < 0) {
             close(ends[0]);
+            close(inputEnds[1]);
             return;
         }
         out = ends[0];
+        in = inputEnds[1];
     }
     ~Process() {
         if (pid > 0 && !exitCode) {
             kill(pid, SIGKILL);
             (void)wait();
         }
+        closeInput();
         if (out >= 0) close(out);
     }
     bool started() const { return out >= 0; }
+
+    bool write(const std::string& text) {
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t put = ::write(in, text.data() + done, text.size() - done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return false;
+            done += static_cast<std::size_t>(put);
+        }
+        return true;
+    }
+    void closeInput() {
+        if (in >= 0) close(in);
+        in = -1;
+    }
 
     std::size_t read(char* into, std::size_t size) {
         ssize_t got;
@@ -268,6 +303,8 @@ RunningHost::RunningHost(const std::vector<std::string>& arguments)
 RunningHost::~RunningHost() = default;
 
 bool RunningHost::started() const { return process_->started(); }
+bool RunningHost::type(const std::string& text) { return started() && process_->write(text); }
+void RunningHost::closeInput() { process_->closeInput(); }
 
 std::optional<std::string> RunningHost::readLine() {
     for (;;) {
