@@ -21,7 +21,7 @@
 namespace testing_support {
 namespace {
 
-// A running host program that has printed nothing new for this long is taken as hung.
+// A running host program still running after this long is taken as hung, and ended.
 constexpr int kRunningHostSeconds = 60;
 
 std::string ReadAll(const std::filesystem::path& file) {
