@@ -1,9 +1,11 @@
 # The Windows build's dependencies, all from Debian: fmt's headers (header-only), stb's headers,
-# Dear ImGui's sources from its source package, GoogleTest's sources from the googletest package.
-# scripts/stages/windows fetches the Dear ImGui sources and passes their folder as IMGUI_SOURCE_DIR.
+# Dear ImGui's sources from its source package, ENet's from the copy inside the love source package,
+# GoogleTest's sources from the googletest package. scripts/stages/windows fetches the source packages
+# and passes their folders as IMGUI_SOURCE_DIR and ENET_SOURCE_DIR.
 
 set(IMGUI_SOURCE_DIR "" CACHE PATH "Dear ImGui's sources, unpacked from Debian's imgui source package")
 set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources from Debian's googletest package")
+set(ENET_SOURCE_DIR "" CACHE PATH "The unpacked love source package, whose src/libraries/enet/libenet is ENet")
 if(NOT EXISTS ${IMGUI_SOURCE_DIR}/imgui.cpp)
   message(FATAL_ERROR "IMGUI_SOURCE_DIR must name the unpacked imgui source package (apt-get source imgui)")
 endif()
@@ -27,6 +29,29 @@ add_library(imgui_static STATIC
   ${IMGUI_SOURCE_DIR}/imgui_tables.cpp ${IMGUI_SOURCE_DIR}/imgui_widgets.cpp)
 target_include_directories(imgui_static SYSTEM PUBLIC ${IMGUI_SOURCE_DIR})
 target_compile_options(imgui_static PRIVATE -w)
+
+# ENet, built as the Linux package builds it. The link speaks ENet 1.3's protocol: a copy of another
+# series would not talk to the Linux build's peers.
+set(ENET_LIBRARY_DIR ${ENET_SOURCE_DIR}/src/libraries/enet/libenet)
+if(NOT EXISTS ${ENET_LIBRARY_DIR}/include/enet/enet.h)
+  message(FATAL_ERROR "ENET_SOURCE_DIR must name the unpacked love source package (apt-get source love)")
+endif()
+file(STRINGS ${ENET_LIBRARY_DIR}/include/enet/enet.h ENET_VERSION_LINES REGEX "#define ENET_VERSION_(MAJOR|MINOR|PATCH) ")
+string(REGEX REPLACE ".*MAJOR ([0-9]+).*MINOR ([0-9]+).*PATCH ([0-9]+).*" "\\1.\\2.\\3" ENET_VERSION "${ENET_VERSION_LINES}")
+if(NOT ENET_VERSION MATCHES "^1\\.3\\.[0-9]+$")
+  message(FATAL_ERROR "ENet ${ENET_VERSION} in ${ENET_LIBRARY_DIR}: the link needs ENet 1.3.x")
+endif()
+message(STATUS "ENet ${ENET_VERSION} from ${ENET_LIBRARY_DIR}")
+add_library(enet_static STATIC
+  ${ENET_LIBRARY_DIR}/callbacks.c ${ENET_LIBRARY_DIR}/compress.c ${ENET_LIBRARY_DIR}/host.c
+  ${ENET_LIBRARY_DIR}/list.c ${ENET_LIBRARY_DIR}/packet.c ${ENET_LIBRARY_DIR}/peer.c
+  ${ENET_LIBRARY_DIR}/protocol.c ${ENET_LIBRARY_DIR}/win32.c)
+target_include_directories(enet_static SYSTEM PUBLIC ${ENET_LIBRARY_DIR}/include)
+target_compile_options(enet_static PRIVATE -w)
+target_link_libraries(enet_static PUBLIC ws2_32 winmm)
+# ENet's licence goes with the programs built from it: the love package's copyright file names it
+# (MIT, Lee Salzman) and carries the licence's text.
+file(COPY ${ENET_SOURCE_DIR}/debian/copyright DESTINATION ${CMAKE_BINARY_DIR}/licences/enet)
 
 if(KORVANE_TESTS)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)

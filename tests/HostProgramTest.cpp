@@ -2,9 +2,11 @@
 // lines, the built-in demo, and real-time play.
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "tests/support/HostProgram.h"
 #include "tests/support/TemporaryFolder.h"
@@ -14,6 +16,7 @@ using testing::IsEmpty;
 using testing::StartsWith;
 using testing_support::HostProgram;
 using testing_support::ProgramRun;
+using testing_support::RunningHost;
 using testing_support::TemporaryFolder;
 
 namespace {
@@ -62,7 +65,7 @@ TEST(HostProgram, ExitsNonZeroAfterAScriptWithAFailedLineWhoseLaterLinesStillRan
     std::ofstream(work / "bad.cfg") << "echo first\nmatch start balls 99\necho last\n";
     std::ofstream(work / "good.cfg") << "echo fine\n";
 
-    ProgramRun run = HostProgram("--script bad.cfg --script good.cfg", "", "", work.path()).run();
+    ProgramRun run = HostProgram("--script bad.cfg --script good.cfg", "", work.path()).run();
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "first\n"
                        "match start: balls must be a whole number from 0 to 16, not \"99\"\n"
@@ -70,7 +73,7 @@ TEST(HostProgram, ExitsNonZeroAfterAScriptWithAFailedLineWhoseLaterLinesStillRan
                        "last\n"
                        "fine\n");
 
-    EXPECT_EQ((HostProgram("--script good.cfg", "", "", work.path()).run().exitCode), 0);
+    EXPECT_EQ((HostProgram("--script good.cfg", "", work.path()).run().exitCode), 0);
 }
 
 // Something that exists but is no script file: a pipe that would be read for ever where there is one.
@@ -117,10 +120,10 @@ TEST(HostProgram, RunsTheDemoAndScriptsInTheOrderGiven) {
 
 TEST(HostProgram, TheBuiltInDemoIsTheExampleScript) {
     TemporaryFolder work("demo");
-    ProgramRun demo = HostProgram("--demo", "", "", work.path()).run();
+    ProgramRun demo = HostProgram("--demo", "", work.path()).run();
     // Absolute in this process's terms: under Wine a bare "/..." would name the work folder's drive.
     const auto example = std::filesystem::absolute(KORVANE_SOURCE_DIR "/examples/offline_match.cfg");
-    ProgramRun script = HostProgram("--script " + example.string(), "", "", work.path()).run();
+    ProgramRun script = HostProgram("--script " + example.string(), "", work.path()).run();
     EXPECT_EQ(demo.exitCode, 0) << demo.out;
     EXPECT_EQ(script.exitCode, 0) << script.out;
     EXPECT_THAT(demo.out, HasSubstr("[Korvane] shot taken at blue net "));
@@ -131,27 +134,32 @@ TEST(HostProgram, TheBuiltInDemoIsTheExampleScript) {
 
 // Paced, the game runs while the console waits: a ball in flight moves with nobody typing "tick".
 TEST(HostProgram, PacedTheGameRunsWhileTheConsoleWaits) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "the console is fed with pauses between lines through a POSIX shell (printf; sleep), "
-                    "which Windows has not";
-#endif
-    const std::string setUp = "match start balls 1\\nball 0 place 0 0 500\\nball 0 launch 0 1000 0\\n";
+    const std::string setUp = "match start balls 1\nball 0 place 0 0 500\nball 0 launch 0 1000 0\n";
+    // The lines, half a second with nothing typed, then the question: what it printed.
+    auto typed = [](const std::string& first) {
+        RunningHost program({"-i"});
+        std::string out;
+        EXPECT_TRUE(program.type(first));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_TRUE(program.type("balls\n"));
+        program.closeInput();
+        EXPECT_EQ(program.finish(out), 0) << out;
+        return out;
+    };
     auto ballLine = [](const std::string& out) {
         auto at = out.find("  ball 0 at (");
         return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
     };
-    ProgramRun paced = HostProgram("-i", "", "printf '" + setUp + "pace on\\n'; sleep 0.5; printf 'balls\\n'").run();
-    ProgramRun still = HostProgram("-i", "", "printf '" + setUp + "'; sleep 0.5; printf 'balls\\n'").run();
-    EXPECT_EQ(ballLine(still.out), "  ball 0 at (0.0, 0.0, 500.0) moving (0.0, 1000.0, 0.0)") << still.out;
-    ASSERT_THAT(ballLine(paced.out), StartsWith("  ball 0 at (0.0, ")) << paced.out;
-    EXPECT_NE(ballLine(paced.out), ballLine(still.out));
+    const std::string paced = typed(setUp + "pace on\n"), still = typed(setUp);
+    EXPECT_EQ(ballLine(still), "  ball 0 at (0.0, 0.0, 500.0) moving (0.0, 1000.0, 0.0)") << still;
+    ASSERT_THAT(ballLine(paced), StartsWith("  ball 0 at (0.0, ")) << paced;
+    EXPECT_NE(ballLine(paced), ballLine(still));
 }
 
 // Ctrl-C stops a long run between ticks or lines, says so, and leaves every file written whole.
 struct Interruption {
     const char* name;
     std::string arguments;
-    std::string feed;            // standard input, through a POSIX shell
 };
 
 class HostProgramInterrupted : public testing::TestWithParam<Interruption> {};
@@ -164,7 +172,7 @@ TEST_P(HostProgramInterrupted, StopsAndKeepsWhatItWrote) {
     std::string script = "canvas 64 36\nframes 5 shots\n";
     for (int i = 0; i < 4; ++i) script += "tick 432000\n";
     std::ofstream(work / "long.cfg") << script << "echo finished\n";
-    HostProgram program(GetParam().arguments, "", GetParam().feed, work.path());
+    HostProgram program(GetParam().arguments, "", work.path());
     program.interruptAfter = 2;
     ProgramRun run = program.run();
 
@@ -185,6 +193,6 @@ TEST_P(HostProgramInterrupted, StopsAndKeepsWhatItWrote) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostProgramInterrupted,
-                         testing::Values(Interruption{"InALongScript", "--script long.cfg", ""},
-                                         Interruption{"AtThePrompt", "-i", "sleep 4"}),
+                         testing::Values(Interruption{"InALongScript", "--script long.cfg"},
+                                         Interruption{"AtThePrompt", "-i"}),
                          [](const auto& info) { return std::string(info.param.name); });

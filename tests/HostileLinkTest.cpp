@@ -1,12 +1,8 @@
 // The link under peers that lie, flood, vanish or send noise, on loopback: the match host stays up,
 // says one line about the peer at fault, keeps every other player, and goes on taking joins. A
 // joined game leaves a match host that lies, and says why.
-#include <arpa/inet.h>
 #include <enet/enet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -158,8 +154,15 @@ TEST_F(HostileLink, PlayerWhoLeavesOrVanishesIsRemovedFromEveryGame) {
     EXPECT_EQ(linesWith("Player Leaves left"), 1u);
 
     // Gone without a word: noticed within the link's peer timeout, not the library's half minute.
+    // ENet 1.3.13 (the Windows build's) weighs that timeout only when its doubling resend interval
+    // comes round, which here is near three silences after the peer went.
+#if defined(_WIN32)
+    constexpr double kNoticedWithin = 4 * kLinkSilenceSeconds;
+#else
+    constexpr double kNoticedWithin = 2 * kLinkSilenceSeconds + 2;
+#endif
     peers.erase(std::find_if(peers.begin(), peers.end(), [&](auto& p) { return p.get() == &vanishes; }));
-    ASSERT_TRUE(until([&] { return !inGame(vanishesId); }, 2 * kLinkSilenceSeconds + 2));
+    ASSERT_TRUE(until([&] { return !inGame(vanishesId); }, kNoticedWithin));
     EXPECT_TRUE(until([&] { return stays.count("LEFT " + std::to_string(vanishesId)) == 1; }));
     EXPECT_EQ(link->joinedPlayers(), 1);
     EXPECT_EQ(travenor::sim::CurrentGame().players.size(), 2u);
@@ -380,12 +383,10 @@ TEST_F(HostileLink, PlayerWhoLeavesDuringCloseIsAnnouncedToTheOthers) {
 
 TEST_F(HostileLink, NoiseAndOversizedPacketsLeaveTheMatchAlone) {
     TestPeer& regular = joined("Regular");
-    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(udp, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(link->port());
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // A plain datagram socket, through ENet's own portable socket calls.
+    const ENetSocket udp = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ASSERT_NE(udp, ENET_SOCKET_NULL);
+    const ENetAddress to = Loopback(link->port());
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
     std::string datagram;
@@ -393,10 +394,13 @@ TEST_F(HostileLink, NoiseAndOversizedPacketsLeaveTheMatchAlone) {
         datagram.resize(1 + random() % 1400);
         for (char& c : datagram) c = static_cast<char>(random());
         if (i % 2) datagram[0] = datagram[1] = 0;  // as if sent by the first peer slot, so the commands get read
-        sendto(udp, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        ENetBuffer buffer;  // its fields come in another order on Windows
+        buffer.data = datagram.data();
+        buffer.dataLength = datagram.size();
+        enet_socket_send(udp, &to, &buffer, 1);
         if (i % 100 == 0) link->service(0);
     }
-    close(udp);
+    enet_socket_destroy(udp);
     regular.send(std::string(kMaxLinkPacketBytes * 2, 'x'));
     settle(0.3);
 

@@ -1,11 +1,9 @@
 // Online matches between two host processes on loopback: the client's blue outline must surround
 // the ball that the match host holds as blue, whatever goes wrong with the replies on the way.
 #include <gmock/gmock.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -13,9 +11,11 @@
 #include <thread>
 
 #include "tests/support/HostFixture.h"
+#include "tests/support/HostProgram.h"
 
 using testing_support::CompanionModule;
 using testing_support::KorvaneModule;
+using testing_support::RunningHost;
 
 namespace {
 
@@ -39,19 +39,11 @@ struct HostProcess {
     }
     ~HostProcess() { std::filesystem::remove_all(folder); }
 
-    std::string command(const std::string& script) const {
+    std::unique_ptr<RunningHost> start(const std::string& script) const {
         std::ofstream(folder / "script.cfg") << script;
-        return "timeout 60 " HOST_PROGRAM_PATH " --folder " + folder.string() + " --script " +
-               (folder / "script.cfg").string() + " 2>&1";
+        return std::make_unique<RunningHost>(
+            std::vector<std::string>{"--folder", folder.string(), "--script", (folder / "script.cfg").string()});
     }
-
-    // The same, with the host program's own process id written to pidFile(), so that it can be paused.
-    std::string pausableCommand(const std::string& script) const {
-        std::ofstream(folder / "script.cfg") << script;
-        return "timeout 60 sh -c 'echo $$ > " + pidFile().string() + "; exec " HOST_PROGRAM_PATH " --folder " +
-               folder.string() + " --script " + (folder / "script.cfg").string() + "' 2>&1";
-    }
-    std::filesystem::path pidFile() const { return folder / "pid"; }
 };
 
 struct Outline {
@@ -99,6 +91,19 @@ struct Dump {
     }
 };
 
+// Reads the program's output up to and including the first line that matches; gives the pattern's
+// first group (empty when it has none), or nothing when the output ended first.
+std::optional<std::string> ReadUntil(RunningHost& program, const std::regex& pattern, std::string& output) {
+    while (const auto line = program.readLine()) {
+        output += *line + "\n";
+        std::smatch found;
+        if (std::regex_search(*line, found, pattern)) return found.size() > 1 ? found[1].str() : std::string();
+    }
+    return std::nullopt;
+}
+
+const std::regex kHostedOn("Match hosted on 127\\.0\\.0\\.1:([0-9]+)");
+
 // Plays one online match: the match host runs hostScript once a client has joined, the client draws
 // frames throughout and dumps its last one.
 struct OnlineMatch {
@@ -107,54 +112,20 @@ struct OnlineMatch {
     std::filesystem::path dumpFile = client.folder / "last-frame.txt";
 
     void play(const std::string& hostScript) {
-        FILE* hostPipe = popen(host.command("plugin load NetcodePlugin\nplugin load Korvane\nlink host 0 Hosting\n"
+        const auto hostProgram = host.start("plugin load NetcodePlugin\nplugin load Korvane\nlink host 0 Hosting\n"
                                             "link bot Bot\nlink wait 1 20\nlink pace on\n" +
-                                            hostScript + "\nlink close\n")
-                                   .c_str(),
-                               "r");
-        ASSERT_NE(hostPipe, nullptr);
-        char line[4096];
-        int port = 0;
-        while (!port && fgets(line, sizeof line, hostPipe)) {
-            hostOutput += line;
-            std::smatch m;
-            std::string s(line);
-            if (std::regex_search(s, m, std::regex("Match hosted on 127\\.0\\.0\\.1:([0-9]+)"))) port = std::stoi(m[1]);
-        }
-        ASSERT_NE(port, 0) << hostOutput;
-        FILE* clientPipe = popen(client.command("plugin load NetcodePlugin\nplugin load Korvane\nlink join " +
-                                                std::to_string(port) +
+                                            hostScript + "\nlink close\n");
+        ASSERT_TRUE(hostProgram->started());
+        const auto port = ReadUntil(*hostProgram, kHostedOn, hostOutput);
+        ASSERT_TRUE(port) << hostOutput;
+        const auto clientProgram = client.start("plugin load NetcodePlugin\nplugin load Korvane\nlink join " + *port +
                                                 " Visitor\ncamera 0 -3500 1500 -3000 16384 0 90\ncanvas 640 360\n"
-                                                "frames 4\nlink follow 30\ndump " + dumpFile.string() + "\n")
-                                     .c_str(),
-                                 "r");
-        ASSERT_NE(clientPipe, nullptr);
-        while (fgets(line, sizeof line, clientPipe)) clientOutput += line;
-        while (fgets(line, sizeof line, hostPipe)) hostOutput += line;
-        EXPECT_EQ(pclose(clientPipe), 0) << clientOutput;
-        EXPECT_EQ(pclose(hostPipe), 0) << hostOutput;
+                                                "frames 4\nlink follow 30\ndump " + dumpFile.generic_string() + "\n");
+        ASSERT_TRUE(clientProgram->started());
+        EXPECT_EQ(clientProgram->finish(clientOutput), 0) << clientOutput;
+        EXPECT_EQ(hostProgram->finish(hostOutput), 0) << hostOutput;
     }
 };
-
-std::string ReadAll(FILE* pipe) {
-    std::string out;
-    char line[4096];
-    while (fgets(line, sizeof line, pipe)) out += line;
-    return out;
-}
-
-// Reads the pipe up to and including the first line that matches; gives the pattern's first group
-// (empty when it has none), or nothing when the pipe ended first.
-std::optional<std::string> ReadUntil(FILE* pipe, const std::regex& pattern, std::string& output) {
-    char line[4096];
-    while (fgets(line, sizeof line, pipe)) {
-        output += line;
-        const std::string text(line);
-        std::smatch found;
-        if (std::regex_search(text, found, pattern)) return found.size() > 1 ? found[1].str() : std::string();
-    }
-    return std::nullopt;
-}
 
 const char* kPlaceBalls = "ball 0 place -1200 -800 92.75\nball 1 place 900 600 92.75\n";
 
@@ -199,44 +170,38 @@ TEST(OnlineMatch, SevenClientsPairRightAndEveryOneHearsTheEnd) {
     HostProcess host("crowd-host");
     std::vector<std::unique_ptr<HostProcess>> clients;
     for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<HostProcess>("crowd-" + std::to_string(i)));
-    FILE* hostPipe = popen(host.command(std::string("plugin load NetcodePlugin\nplugin load Korvane\nlink host 0 Hosting\n"
+    const auto hostProgram = host.start(std::string("plugin load NetcodePlugin\nplugin load Korvane\nlink host 0 Hosting\n"
                                                     "link wait 7 40\nlink pace on\n"
                                                     "match start playlist 24 balls 2 cars 4\n") +
-                                        kPlaceBalls + "wait 2\nlink close\n")
-                               .c_str(),
-                           "r");
-    ASSERT_NE(hostPipe, nullptr);
+                                        kPlaceBalls + "wait 2\nlink close\n");
+    ASSERT_TRUE(hostProgram->started());
     std::string hostOutput;
-    const auto port = ReadUntil(hostPipe, std::regex("Match hosted on 127\\.0\\.0\\.1:([0-9]+)"), hostOutput);
+    const auto port = ReadUntil(*hostProgram, kHostedOn, hostOutput);
     ASSERT_TRUE(port) << hostOutput;
 
-    std::vector<FILE*> clientPipes;
+    std::vector<std::unique_ptr<RunningHost>> clientPrograms;
     for (int i = 0; i < kClients; ++i) {
         const auto& client = *clients[i];
         const std::string script = "plugin load NetcodePlugin\nplugin load Korvane\nlink join " + *port +
                                    " Visitor" + std::to_string(i) +
                                    "\ncamera 0 -3500 1500 -3000 16384 0 90\ncanvas 320 180\nframes 4\nlink follow 50\n"
-                                   "dump " + (client.folder / "last-frame.txt").string() + "\n";
-        clientPipes.push_back(popen((i == 0 ? client.pausableCommand(script) : client.command(script)).c_str(), "r"));
-        ASSERT_NE(clientPipes.back(), nullptr);
+                                   "dump " + (client.folder / "last-frame.txt").generic_string() + "\n";
+        clientPrograms.push_back(client.start(script));
+        ASSERT_TRUE(clientPrograms.back()->started());
     }
     // The first client stalls from the kick-off until after the match host has closed, within the
     // time a silent peer is still taken as there.
-    ASSERT_TRUE(ReadUntil(hostPipe, std::regex("Match started"), hostOutput)) << hostOutput;
-    pid_t stalled = 0;
-    std::ifstream(clients[0]->pidFile()) >> stalled;
-    ASSERT_GT(stalled, 0);
-    ASSERT_EQ(kill(stalled, SIGSTOP), 0);
+    ASSERT_TRUE(ReadUntil(*hostProgram, std::regex("Match started"), hostOutput)) << hostOutput;
+    ASSERT_TRUE(clientPrograms[0]->pause());
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-    ASSERT_EQ(kill(stalled, SIGCONT), 0);
+    ASSERT_TRUE(clientPrograms[0]->resume());
 
     std::vector<std::string> clientOutputs;
-    for (FILE* pipe : clientPipes) {
-        clientOutputs.push_back(ReadAll(pipe));
-        EXPECT_EQ(pclose(pipe), 0) << clientOutputs.back();
+    for (auto& program : clientPrograms) {
+        clientOutputs.emplace_back();
+        EXPECT_EQ(program->finish(clientOutputs.back()), 0) << clientOutputs.back();
     }
-    hostOutput += ReadAll(hostPipe);
-    EXPECT_EQ(pclose(hostPipe), 0) << hostOutput;
+    EXPECT_EQ(hostProgram->finish(hostOutput), 0) << hostOutput;
 
     EXPECT_EQ(Count(hostOutput, " joined as player "), static_cast<std::size_t>(kClients)) << hostOutput;
     EXPECT_EQ(Count(hostOutput, "did not confirm the end"), 0u) << hostOutput;

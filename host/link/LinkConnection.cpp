@@ -23,7 +23,9 @@ bool EnetReady() {
 
 ENetAddress Loopback(std::uint16_t port) {
     ENetAddress address{};
-    enet_address_set_host_ip(&address, "127.0.0.1");
+    // 127.0.0.1, in network byte order: ENet 1.3.13 (the Windows build's) has no call that reads an
+    // address's text without the name resolver.
+    address.host = ENET_HOST_TO_NET_32(0x7F000001u);
     address.port = port;
     return address;
 }

@@ -8,9 +8,6 @@
 // Nothing a peer sends is trusted: every packet is read by host/link/LinkMessage, and a peer whose
 // packet does not read is dropped with one console line. What a peer can cost is bounded by the
 // online link's section of host/Limits.h.
-//
-// The roles are interfaces: a build without the network library (host/link/MatchLinkUnavailable.cpp)
-// has no implementation of either, only the two openers, which say so.
 #pragma once
 #include <cstdint>
 #include <memory>

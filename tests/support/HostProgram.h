@@ -2,8 +2,11 @@
 // printed on each stream and how it exited.
 #pragma once
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace testing_support {
 
@@ -14,19 +17,44 @@ struct ProgramRun {
 };
 
 struct HostProgram {
-    explicit HostProgram(std::string arguments, std::string input = {}, std::string feed = {},
-                         std::filesystem::path workFolder = {})
-        : arguments(std::move(arguments)), input(std::move(input)), feed(std::move(feed)),
-          workFolder(std::move(workFolder)) {}
+    explicit HostProgram(std::string arguments, std::string input = {}, std::filesystem::path workFolder = {})
+        : arguments(std::move(arguments)), input(std::move(input)), workFolder(std::move(workFolder)) {}
 
     std::string arguments;              // as a shell (on Windows: the program's command line) reads them
     std::string input;                  // written to its standard input
-    std::string feed;                   // or: a POSIX shell command whose output is its standard input
-                                        // (not on Windows: the run then fails and says so)
     std::filesystem::path workFolder;   // where it runs (and where its relative paths land)
     double interruptAfter = 0;          // seconds: then Ctrl-C (SIGINT), as a user presses it (not on Windows)
 
     ProgramRun run() const;
+};
+
+// The host program left running while the test types on its standard input and reads what it prints
+// (both streams, line by line), or as a second player's game beside the test's own. It is ended after
+// a minute whatever it does, and when this object goes.
+class RunningHost {
+public:
+    explicit RunningHost(const std::vector<std::string>& arguments);
+    ~RunningHost();
+    RunningHost(const RunningHost&) = delete;
+    RunningHost& operator=(const RunningHost&) = delete;
+
+    [[nodiscard]] bool started() const;
+    // Writes on its standard input; the program reads the end of it once closeInput() is called.
+    [[nodiscard]] bool type(const std::string& text);
+    void closeInput();
+    // The next line without its line end; nothing once the program has closed its streams.
+    [[nodiscard]] std::optional<std::string> readLine();
+    // Reads to the end and waits for the program: its exit code, or -1 when it was ended.
+    [[nodiscard]] int finish(std::string& rest);
+    // Stops every thread of the program where it stands, and lets them go on.
+    [[nodiscard]] bool pause();
+    [[nodiscard]] bool resume();
+
+private:
+    struct Process;
+    std::unique_ptr<Process> process_;
+    std::string buffered_;
+    bool ended_ = false;
 };
 
 }  // namespace testing_support

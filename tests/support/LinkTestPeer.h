@@ -8,16 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "host/link/LinkConnection.h"
 #include "host/link/LinkMessage.h"
 
 namespace testing_support {
 
-inline ENetAddress Loopback(std::uint16_t port) {
-    ENetAddress address{};
-    enet_address_set_host_ip(&address, "127.0.0.1");
-    address.port = port;
-    return address;
-}
+using travenor::host::link::Loopback;
 
 inline void SendPacket(ENetPeer* peer, const std::string& bytes) {
     enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
