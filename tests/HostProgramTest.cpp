@@ -107,8 +107,8 @@ TEST(HostProgram, SurvivesHostileLinesOnStandardInput) {
 TEST(HostProgram, RunsTheDemoAndScriptsInTheOrderGiven) {
     TemporaryFolder work("order");
     std::ofstream(work / "note.cfg") << "echo the note\n";
-    ProgramRun before = HostProgram("--script note.cfg --demo", "", "", work.path()).run();
-    ProgramRun after = HostProgram("--demo --script note.cfg", "", "", work.path()).run();
+    ProgramRun before = HostProgram("--script note.cfg --demo", "", work.path()).run();
+    ProgramRun after = HostProgram("--demo --script note.cfg", "", work.path()).run();
     EXPECT_EQ(before.exitCode, 0) << before.out;
     EXPECT_EQ(after.exitCode, 0) << after.out;
     EXPECT_THAT(before.out, StartsWith("the note\n"));
