@@ -21,6 +21,7 @@
 #include <exception>
 #include <fstream>
 #include <map>
+#include <new>
 #include <random>
 
 #include "validator/Breadcrumb.h"
@@ -118,6 +119,8 @@ void WriteAll(int fd, const std::string& text) {
     Outcome outcome;
     try {
         outcome = test.run(context);
+    } catch (const std::bad_alloc&) {
+        outcome = Fail("it asked for more memory than the " + std::to_string(kMemoryLimitMiB) + " MiB a test may hold");
     } catch (const std::exception& e) {
         outcome = Fail(std::string("an exception escaped: ") + e.what());
     }
@@ -156,10 +159,14 @@ std::vector<std::string> Symbolized(const CrashRecord& record) {
         if (!module.empty()) {
             char offset[32];
             std::snprintf(offset, sizeof offset, "0x%zx", static_cast<std::size_t>(frame.offset));
-            const std::string command = "addr2line -f -C -e " + Quoted(module) + " " + offset + " 2>/dev/null";
+            // With -i, functions inlined at the address come first; the last pair is the function
+            // the code lies in, and the line there.
+            const std::string command = "addr2line -i -f -C -e " + Quoted(module) + " " + offset + " 2>/dev/null";
             if (FILE* pipe = popen(command.c_str(), "r")) {
                 char function[1024] = "", place[1024] = "";
-                if (std::fgets(function, sizeof function, pipe) && std::fgets(place, sizeof place, pipe)) {
+                bool found = false;
+                while (std::fgets(function, sizeof function, pipe) && std::fgets(place, sizeof place, pipe)) found = true;
+                if (found) {
                     function[std::strcspn(function, "\n")] = '\0';
                     place[std::strcspn(place, "\n")] = '\0';
                     std::string text = function;
