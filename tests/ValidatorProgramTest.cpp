@@ -211,13 +211,21 @@ TEST(Validator, HelpGoesToStandardOutputAndListsEveryTest) {
     EXPECT_THAT(help.output, HasSubstr("usage: travenor-validate NAME"));
     ValidatorRun list = Validate("--list");
     EXPECT_EQ(list.status, 0);
-    std::istringstream lines(list.output);
+    std::smatch row;
     int tests = 0;
-    for (std::string line; std::getline(lines, line); ++tests) {
-        const std::string name = line.substr(0, line.find(' '));
-        EXPECT_THAT(help.output, HasSubstr("  " + name + " ")) << name;
-    }
+    for (auto at = list.output.cbegin(); std::regex_search(at, list.output.cend(), row, std::regex("\\| `([a-z-]+)` \\|"));
+         at = row.suffix().first, ++tests)
+        EXPECT_THAT(help.output, HasSubstr("  " + row[1].str() + " ")) << row[1];
     EXPECT_GT(tests, 5);
+}
+
+// The README's table is --list's, row for row: a test declared, renamed or changed shows up there.
+TEST(Validator, TheReadmeTableIsTheListOfTests) {
+    std::ifstream in(README_PATH);
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ValidatorRun list = Validate("--list");
+    ASSERT_EQ(list.status, 0);
+    EXPECT_THAT(readme, HasSubstr("\n" + list.output + "\n")) << "put this table into the README:\n" << list.output;
 }
 
 struct WrongCommandLine {

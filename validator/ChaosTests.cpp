@@ -121,7 +121,7 @@ Outcome GameStateChaos(const RunContext& context) {
 }
 const TestDeclaration kGameStateChaos{{"game-state-chaos", 1,
                                  "random match starts and ends, 0 to 256 balls added and removed, non-finite and huge locations, velocities, radii and rotations, no camera or any FOV, any canvas size",
-                                 &GameStateChaos, 30, 10, 70}};
+                                 &GameStateChaos, 20, 2, 70}};
 
 Outcome ConsoleChaos(const RunContext& context) {
     Sandbox box(context);
@@ -150,7 +150,7 @@ Outcome ConsoleChaos(const RunContext& context) {
 }
 const TestDeclaration kConsoleChaos{{"console-chaos", 2,
                                  "random lines (huge and odd numbers, invalid UTF-8, NUL bytes, long texts) into its own commands and variables",
-                                 &ConsoleChaos, 30, 10, 80}};
+                                 &ConsoleChaos, 20, 2, 80}};
 
 Outcome MessageChaos(const RunContext& context) {
     Sandbox box(context);
@@ -203,7 +203,7 @@ Outcome MessageChaos(const RunContext& context) {
 }
 const TestDeclaration kMessageChaos{{"message-chaos", 2,
                                  "random texts up to 1 MB into every variable it listens to, from no sender, the match host, another player, a player who just left, or a number naming nothing",
-                                 &MessageChaos, 30, 10, 90}};
+                                 &MessageChaos, 20, 3, 90}};
 
 }  // namespace
 

@@ -68,7 +68,7 @@ const TestDeclaration kFrameCost{{"frame-cost", 1,
                                   "a 4v4 in playlist 24 for 6 minutes of game per strictness level (an hour at 10), a frame every "
                                   "4 ticks: its cost per drawn frame and per hook call (median, worst); from strictness 8 a median "
                                   "frame above 10 % of a 240 fps frame (417 µs) fails",
-                                  &FrameCost, 30, 10, 95}};
+                                  &FrameCost, 60, 60, 95}};
 
 }  // namespace
 }  // namespace travenor::validator

@@ -67,7 +67,7 @@ Outcome DescriptorSanity(const RunContext& context) {
 }
 const TestDeclaration kDescriptorSanity{{"descriptor", 1,
                                  "the exported record is 64 bytes, interface 95, reserved fields zero, every text ends within 4096 bytes inside the module, both factories are the module's own",
-                                 &DescriptorSanity, 30, 10, 10}};
+                                 &DescriptorSanity, 20, 0, 10}};
 
 }  // namespace
 

@@ -71,7 +71,7 @@ Outcome LoadUnloadCycles(const RunContext& context) {
 }
 const TestDeclaration kLoadUnloadCycles{{"load-unload", 1,
                                  "load, play and unload many times: the module really unmaps, `deleteMe` releases the plugin object, no fault",
-                                 &LoadUnloadCycles, 30, 10, 20}};
+                                 &LoadUnloadCycles, 20, 2, 20}};
 
 Outcome UnloadMidMatch(const RunContext& context) {
     Chaos chaos(context.seed);
@@ -93,7 +93,7 @@ Outcome UnloadMidMatch(const RunContext& context) {
 }
 const TestDeclaration kUnloadMidMatch{{"unload-mid-match", 1,
                                  "unload in the middle of play, timers pending; nothing of it runs afterwards",
-                                 &UnloadMidMatch, 30, 10, 30}};
+                                 &UnloadMidMatch, 20, 3, 30}};
 
 Outcome CompanionOrder(const RunContext& context) {
     {
@@ -137,7 +137,7 @@ Outcome CompanionOrder(const RunContext& context) {
 }
 const TestDeclaration kCompanionOrder{{"companion-order", 1,
                                  "the companion loaded and unloaded before or after it, and reloaded while it stays: its listeners on the companion's variables survive",
-                                 &CompanionOrder, 30, 10, 40}};
+                                 &CompanionOrder, 30, 0, 40}};
 
 Outcome QueuedCommandsAtUnload(const RunContext& context) {
     Chaos chaos(context.seed);
@@ -159,7 +159,7 @@ Outcome QueuedCommandsAtUnload(const RunContext& context) {
 }
 const TestDeclaration kQueuedCommandsAtUnload{{"queued-commands", 1,
                                  "console lines it queued are dropped when it unloads",
-                                 &QueuedCommandsAtUnload, 30, 10, 50}};
+                                 &QueuedCommandsAtUnload, 20, 1, 50}};
 
 Outcome InstallerBesideLoadedPlugins(const RunContext& context) {
     Sandbox box(context);
@@ -188,7 +188,7 @@ Outcome InstallerBesideLoadedPlugins(const RunContext& context) {
 }
 const TestDeclaration kInstallerBesideLoadedPlugins{{"installer", 1,
                                  "installing every package twice never writes over a loaded plugin's library",
-                                 &InstallerBesideLoadedPlugins, 30, 10, 60}};
+                                 &InstallerBesideLoadedPlugins, 20, 0, 60}};
 
 }  // namespace
 

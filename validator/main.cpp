@@ -41,7 +41,7 @@ std::string Usage() {
             "  --timeout SECONDS  time limit of every test (default: each test's own, shown by --list)\n"
             "  --junit FILE       also write the results as JUnit XML\n"
             "  --failures-only    print only the tests that fail\n"
-            "  --list             list the tests: strictness, time limit and what each checks\n"
+            "  --list             the table of tests: strictness, time limit and what each checks\n"
             "  --help             print this and exit\n"
             "\ntests (from strictness N; time limit at the default strictness):\n";
     for (auto& test : AllTests())
@@ -188,9 +188,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.list) {
+        // The README's table of tests, as it stands there.
+        std::cout << "| test | from strictness | time limit at 1 / 10 | what it checks |\n|---|---|---|---|\n";
         for (auto& test : AllTests())
-            std::cout << test.name << " (strictness " << test.strictness << ", time limit " << test.timeLimit(1) << " s at 1 to "
-                      << test.timeLimit(10) << " s at 10): " << test.checks << "\n";
+            std::cout << "| `" << test.name << "` | " << test.strictness << " | " << test.timeLimit(1) << " s / "
+                      << test.timeLimit(10) << " s | " << test.checks << " |\n";
         return 0;
     }
     RunContext& context = options.context;
