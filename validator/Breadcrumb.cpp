@@ -13,7 +13,7 @@ CrashRecord* record = nullptr;
 
 void CopyText(char* into, std::size_t room, std::string_view text) {
     const std::size_t n = std::min(room - 1, text.size());
-    std::memcpy(into, text.data(), n);
+    if (n > 0) std::memcpy(into, text.data(), n);
     into[n] = '\0';
 }
 

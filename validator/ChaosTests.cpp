@@ -16,8 +16,7 @@ namespace {
 // the given kinds. An outcome when the test cannot or need not run.
 std::optional<Outcome> Prepare(Sandbox& box, const RunContext& context, std::initializer_list<Registered> kinds,
                                std::vector<std::string>& names, const char* nothingToCheck) {
-    if (box.hasCompanion() && context.plugin != kCompanionName) box.load(kCompanionName);
-    if (!box.load(context.plugin)) return Fail("load failed: " + box.lastLine());
+    if (!box.loadBesideCompanion(context.plugin)) return Fail("load failed: " + box.lastLine());
     for (Registered kind : kinds)
         for (auto& name : box.registered(context.plugin, kind)) names.push_back(name);
     if (kinds.size() > 0 && names.empty()) return NothingToCheck(nothingToCheck);

@@ -25,8 +25,7 @@ std::string Microseconds(std::int64_t nanoseconds) {
 
 Outcome FrameCost(const RunContext& context) {
     Sandbox box(context);
-    if (box.hasCompanion() && context.plugin != kCompanionName) box.load(kCompanionName);
-    if (!box.load(context.plugin)) return Fail("load failed: " + box.lastLine());
+    if (!box.loadBesideCompanion(context.plugin)) return Fail("load failed: " + box.lastLine());
     sim::MatchOptions options;
     options.carsPerTeam = 4;
     options.balls = 2;

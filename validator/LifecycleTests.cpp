@@ -168,8 +168,7 @@ Outcome InstallerBesideLoadedPlugins(const RunContext& context) {
     for (auto& entry : std::filesystem::directory_iterator(box.folder() / "packages", error))
         if (entry.is_directory()) packages.push_back(entry.path().filename().string());
     if (packages.empty()) return NothingToCheck("the host has no package to install");
-    if (box.hasCompanion() && context.plugin != kCompanionName) box.load(kCompanionName);
-    if (!box.load(context.plugin)) return Fail("load failed: " + box.lastLine());
+    if (!box.loadBesideCompanion(context.plugin)) return Fail("load failed: " + box.lastLine());
     std::map<std::string, std::string> libraries;
     for (auto& name : box.host().loader.loadedNames()) libraries[name] = Bytes(box.libraryOf(name));
     // Each package's library made to differ from the installed one, as an update would: written over

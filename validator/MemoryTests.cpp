@@ -50,8 +50,7 @@ void PlayHalfHour(Sandbox& box, const char* which) {
 
 Outcome FlatMemory(const RunContext& context) {
     Sandbox box(context);
-    if (box.hasCompanion() && context.plugin != kCompanionName) box.load(kCompanionName);
-    if (!box.load(context.plugin)) return Fail("load failed: " + box.lastLine());
+    if (!box.loadBesideCompanion(context.plugin)) return Fail("load failed: " + box.lastLine());
     sim::MatchOptions options;
     options.carsPerTeam = 4;
     box.game().startMatch(options);

@@ -40,6 +40,11 @@ bool Sandbox::load(const std::string& name) {
     return loaded;
 }
 
+bool Sandbox::loadBesideCompanion(const std::string& plugin) {
+    if (hasCompanion() && plugin != kCompanionName) load(kCompanionName);
+    return load(plugin);
+}
+
 bool Sandbox::unload(const std::string& name) {
     InsideHost("while the host unloaded " + name + " (onUnload, then deleteMe)");
     const bool unloaded = host_->loader.unload(name);
