@@ -4,13 +4,14 @@
 #include <cstdio>
 
 #include "validator/Breadcrumb.h"
+#include "validator/Sanitizer.h"
 #include "validator/Sandbox.h"
 
 namespace travenor::validator {
 namespace {
 
 constexpr long kTicksPerMinute = 120L * 60;
-constexpr long kTicksPerFrame = 4;  // 30 frames a second of game: a frame costs the host far more than a tick
+constexpr long kTicksPerFrame = 30;  // 4 frames a second of game: a frame costs the host far more than a tick
 constexpr double kFrameNanoseconds = 1e9 / 240;  // one frame at 240 frames a second
 // From this strictness on, a plugin whose median frame takes more than kMostFrameShare of a
 // 240 fps frame fails: the game has to draw everything else in what is left.
@@ -58,16 +59,16 @@ Outcome FrameCost(const RunContext& context) {
                                 Microseconds(hooks.median()) + ", worst " + Microseconds(hooks.worst()) + " (" +
                                 std::to_string(hooks.count()) + " calls)";
     const auto most = static_cast<std::int64_t>(kFrameNanoseconds * kMostFrameShare);
-    if (context.strictness >= kCostJudgedFrom && frames.median() > most)
+    if (kBuildSlowness == 1 && context.strictness >= kCostJudgedFrom && frames.median() > most)
         return Fail("its drawing takes more than " + std::to_string(static_cast<int>(kMostFrameShare * 100)) +
                     " % of a 240 fps frame (" + Microseconds(most) + "): " + figures);
     return Pass(std::to_string(minutes) + " minutes of a 4v4, " + std::to_string(frames.count()) + " frames drawn: " + figures);
 }
 const TestDeclaration kFrameCost{{"frame-cost", 1,
                                   "a 4v4 in playlist 24 for 6 minutes of game per strictness level (an hour at 10), a frame every "
-                                  "4 ticks: its cost per drawn frame and per hook call (median, worst); from strictness 8 a median "
-                                  "frame above 10 % of a 240 fps frame (417 µs) fails",
-                                  &FrameCost, 60, 60, 95}};
+                                  "30 ticks: its cost per drawn frame and per hook call (median, worst); from strictness 8 a median "
+                                  "frame above 10 % of a 240 fps frame (417 µs) fails (optimized builds only)",
+                                  &FrameCost, 30, 20, 95}};
 
 }  // namespace
 }  // namespace travenor::validator

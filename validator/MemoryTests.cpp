@@ -69,7 +69,7 @@ Outcome FlatMemory(const RunContext& context) {
 }
 const TestDeclaration kFlatMemory{{"flat-memory", 1,
                                  "an hour of game time in a 4v4 with frames drawn: the host's heap in use may not grow more than 2 MiB in the second half hour",
-                                 &FlatMemory, 300, 0, 100}};
+                                 &FlatMemory, 120, 0, 100}};
 
 }  // namespace
 

@@ -9,3 +9,15 @@
 #define VALIDATOR_ADDRESS_SANITIZER 1
 #endif
 #endif
+
+namespace travenor::validator {
+
+// How many times longer a test runs in a sanitized (debug) build than in an optimized one; its time
+// limits grow by as much, and its timings say nothing of the plugin's cost.
+#ifdef VALIDATOR_ADDRESS_SANITIZER
+inline constexpr int kBuildSlowness = 5;
+#else
+inline constexpr int kBuildSlowness = 1;
+#endif
+
+}  // namespace travenor::validator

@@ -14,6 +14,7 @@
 
 #include "validator/IsolatedRun.h"
 #include "validator/Report.h"
+#include "validator/Sanitizer.h"
 #include "validator/ValidatorTest.h"
 
 using namespace travenor::validator;
@@ -38,7 +39,8 @@ std::string Usage() {
             "  --strictness N     1 to 10, default 5: higher runs more tests, more rounds and longer play\n"
             "  --seed S           replay a run: every random choice follows from the seed\n"
             "  --test NAME        run only this test (may be given more than once), whatever its strictness\n"
-            "  --timeout SECONDS  time limit of every test (default: each test's own, shown by --list)\n"
+            "  --timeout SECONDS  time limit of every test (default: each test's own, shown by --list; 5 times that\n"
+            "                     in a sanitized build)\n"
             "  --junit FILE       also write the results as JUnit XML\n"
             "  --failures-only    print only the tests that fail\n"
             "  --list             the table of tests: strictness, time limit and what each checks\n"
@@ -217,7 +219,7 @@ int main(int argc, char** argv) {
     const std::set<std::string> selected(options.tests.begin(), options.tests.end());
     for (auto& test : AllTests()) {
         if (!selected.empty() && !selected.contains(test.name)) continue;
-        TestResult result{test.name, {}, 0.0, options.timeout.value_or(test.timeLimit(context.strictness)), {}};
+        TestResult result{test.name, {}, 0.0, options.timeout.value_or(test.timeLimit(context.strictness) * kBuildSlowness), {}};
         if (selected.empty() && test.strictness > context.strictness) {
             result.outcome = {Verdict::Skip, "it runs from strictness " + std::to_string(test.strictness)};
         } else {
