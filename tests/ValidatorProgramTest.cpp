@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Validator, ACrashReportHasABacktraceWithFunctionNames) {
     ValidatorRun run = Validate("CrashInMatch " + kBroken + " --strictness 2 --seed 3 --test game-state-chaos", nullptr, true);
     // Ours, or the sanitizer's: either names the plugin's own function, in its module, with a source line.
-    EXPECT_THAT(run.output, ContainsRegex("#0 [^\n]*BrokenPlugin::onLoad[^\n]* at [^\n]*:[0-9]+[^\n]*CrashInMatch")) << run.output;
+    EXPECT_THAT(run.output, ContainsRegex("#0 [^\n]*BrokenPlugin::onLoad[^\n]*(:[0-9]+[^\n]*CrashInMatch|CrashInMatch[^\n]*:[0-9]+)")) << run.output;
 }
 
 // Busy every tick for an hour of game time, in every way a plugin can hand the host something to keep.
