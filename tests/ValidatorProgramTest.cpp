@@ -1,19 +1,33 @@
 // travenor-validate as a user runs it: it passes a sound plugin and a busy one, fails each plugin
-// broken on purpose with a sentence that names the fault, and replays a run from its seed.
+// broken on purpose with a sentence that names the fault, keeps a misbehaving plugin in its box,
+// replays a failure from its replay line, and writes a JUnit report a CI system can read.
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 
 using testing::ContainsRegex;
 using testing::HasSubstr;
+
+extern char** environ;
 
 namespace {
 
 struct ValidatorRun {
     int status = -1;
     std::string output;
+    double seconds = 0;
     std::string lastLine() const {
         auto end = output.find_last_not_of('\n');
         auto start = output.rfind('\n', end);
@@ -21,63 +35,138 @@ struct ValidatorRun {
     }
 };
 
-ValidatorRun Validate(const std::string& arguments) {
+// A temporary folder of its own for each run, so that what a run leaves behind can be seen.
+struct OwnTemp {
+    std::filesystem::path path;
+    OwnTemp() {
+        char name[] = "/tmp/validator-test-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~OwnTemp() { std::filesystem::remove_all(path); }
+    bool empty() const { return std::filesystem::is_empty(path); }
+};
+
+std::string Read(FILE* pipe) {
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    return text;
+}
+
+ValidatorRun Shell(const std::string& command) {
     ValidatorRun run;
-    const std::string command = std::string(VALIDATOR_PATH) + " " + arguments + " 2>/dev/null";
+    const auto start = std::chrono::steady_clock::now();
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+    run.output = Read(pipe);
     const int status = pclose(pipe);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// stderr is left out unless asked for: sanitizer reports of broken plugins belong there.
+ValidatorRun Validate(const std::string& arguments, const OwnTemp* temp = nullptr, bool withErrors = false) {
+    const std::string prefix = temp ? "TMPDIR=" + temp->path.string() + " " : "";
+    return Shell(prefix + VALIDATOR_PATH + " " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null"));
+}
+
+// Processes still running whose environment names the folder: strays of a run that used it.
+int ProcessesUsing(const OwnTemp& temp) {
+    int count = 0;
+    const std::string marker = "TMPDIR=" + temp.path.string();
+    for (auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream environment(entry.path() / "environ", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(environment)), std::istreambuf_iterator<char>());
+        if (text.find(marker + '\0') != std::string::npos || text.ends_with(marker)) ++count;
+    }
+    return count;
 }
 
 const std::string kBroken = std::string("--folder ") + BROKEN_PLUGIN_FOLDER;
 
 }  // namespace
 
-TEST(Validator, PassesKorvaneAndSaysHowToReplay) {
+TEST(Validator, PassesKorvaneSkipsWhatItCannotCheckAndSaysSo) {
     ValidatorRun run = Validate("Korvane --strictness 1 --seed 7");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("Validating Korvane at strictness 1, seed 7 (replay with --seed 7)"));
-    EXPECT_THAT(run.output, HasSubstr("PASS descriptor"));
-    EXPECT_THAT(run.lastLine(), ContainsRegex("^[0-9]+ passed, 0 failed$"));
+    EXPECT_THAT(run.output, ContainsRegex("PASS descriptor \\([0-9.]+ s of [0-9]+ s\\)"));
+    EXPECT_THAT(run.output, HasSubstr("SKIP console-chaos: it runs from strictness 2"));
+    EXPECT_THAT(run.lastLine(), ContainsRegex("^[0-9]+ passed, 0 failed, 2 skipped$"));
+}
+
+TEST(Validator, ARunWhereEveryTestSkippedFails) {
+    // Beside CrashInMatch there is no companion and no package: neither test has anything to check.
+    ValidatorRun run = Validate("CrashInMatch " + kBroken + " --seed 1 --test companion-order --test installer");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("SKIP companion-order"));
+    EXPECT_THAT(run.output, HasSubstr("nothing to check: the host has no package to install"));
+    EXPECT_THAT(run.output, HasSubstr("Every test was skipped: nothing was checked."));
+    EXPECT_EQ(run.lastLine(), "0 passed, 0 failed, 2 skipped");
 }
 
 struct BrokenCase {
     const char* plugin;
-    const char* test;
+    const char* arguments;    // the test to run and what else shapes it
     const char* sentence;     // a pattern in the failing test's sentence
     bool needsSanitizer;
+    int mostSeconds;          // the run's own time limit, with room for symbolizing
 };
 
 class BrokenPlugin : public testing::TestWithParam<BrokenCase> {};
 
-TEST_P(BrokenPlugin, FailsWithASentenceNamingTheFault) {
+TEST_P(BrokenPlugin, FailsWithASentenceInTimeLeavingNothingBehind) {
     const BrokenCase& c = GetParam();
 #ifndef KORVANE_SANITIZED
     if (c.needsSanitizer) GTEST_SKIP() << "only a sanitized build sees a write to freed memory";
 #endif
-    ValidatorRun run = Validate(std::string(c.plugin) + " " + kBroken + " --strictness 2 --seed 3 --test " + c.test);
+    OwnTemp temp;
+    ValidatorRun run = Validate(std::string(c.plugin) + " " + kBroken + " --seed 3 " + c.arguments, &temp);
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_THAT(run.output, HasSubstr(std::string("FAIL ") + c.test)) << run.output;
-    EXPECT_THAT(run.output, ContainsRegex(c.sentence)) << run.output;
-    EXPECT_EQ(run.lastLine(), "0 passed, 1 failed");
+    EXPECT_THAT(run.output, ContainsRegex(std::string("FAIL [a-z-]+ \\([0-9.]+ s of [0-9]+ s\\): .*") + c.sentence)) << run.output;
+    EXPECT_EQ(run.lastLine(), "0 passed, 1 failed, 0 skipped");
+    EXPECT_LT(run.seconds, c.mostSeconds) << run.output;
+    EXPECT_TRUE(temp.empty()) << "a sandbox was left in " << temp.path;
+    EXPECT_EQ(ProcessesUsing(temp), 0) << "a process of the run outlived it";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Validator, BrokenPlugin,
     testing::Values(
-        BrokenCase{"LeakingDeleteMe", "load-unload", "its deleteMe left the plugin object alive \\(leaked\\)", false},
-        BrokenCase{"NonFiniteLine", "game-state-chaos", "it drew a line with a non-finite coordinate", false},
-        // A sanitized build catches the fault itself and reports it before the process ends.
-        BrokenCase{"CrashInMatch", "game-state-chaos",
-                   "test game-state-chaos (crashed with signal 11 \\(SIGSEGV\\)|stopped with exit status 1 before it "
-                   "finished: a sanitizer report)",
-                   false},
-        BrokenCase{"TimerIntoFreedMemory", "unload-mid-match", "a sanitizer report", true}),
+        BrokenCase{"LeakingDeleteMe", "--strictness 2 --test load-unload", "its deleteMe left the plugin object alive \\(leaked\\)", false, 60},
+        BrokenCase{"NonFiniteLine", "--strictness 2 --test game-state-chaos", "it drew a line with a non-finite coordinate", false, 60},
+        // A sanitized build catches the fault itself and reports it before the process ends; either
+        // way the step and the callback are named.
+        BrokenCase{"CrashInMatch", "--strictness 2 --test game-state-chaos",
+                   "(crashed with signal 11 \\(SIGSEGV\\)|ended with exit status 1 before the test finished), in game "
+                   "state [0-9]+ of 600, inside CrashInMatch's hook after \"Function TAGame.Car_TA.SetVehicleInput\"",
+                   false, 60},
+        BrokenCase{"TimerIntoFreedMemory", "--strictness 2 --test unload-mid-match", "a sanitizer report", true, 60},
+        BrokenCase{"HangsIgnoringAlarm", "--test game-state-chaos --timeout 3",
+                   "it timed out after 3 s \\(the time limit; --timeout sets another\\), in game state [0-9]+ of 1500, "
+                   "inside HangsIgnoringAlarm's hook",
+                   false, 30},
+        BrokenCase{"ForksHelper", "--test descriptor", "it left a process of its own running after the test", false, 60},
+        BrokenCase{"HoardsMemory", "--test game-state-chaos",
+                   "(it asked for more memory than the 2048 MiB a test may hold|it held more than 2048 MiB of memory)",
+                   false, 120},
+        BrokenCase{"FakesResult", "--test game-state-chaos",
+                   "the test's process ended with exit status 0 before the test finished, in game state [0-9]+ of "
+                   "1500, inside FakesResult's hook",
+                   false, 60},
+        // Ten seconds into a 4v4: only the long tests of a high strictness get there.
+        BrokenCase{"CrashOnTenThousandthInput", "--strictness 10 --test flat-memory",
+                   "(crashed with signal 11 \\(SIGSEGV\\)|ended with exit status 1 before the test finished), in "
+                   "minute 1 of the first half hour of a 4v4",
+                   false, 300}),
     [](const auto& info) { return std::string(info.param.plugin); });
+
+TEST(Validator, ACrashReportHasABacktraceWithFunctionNames) {
+    ValidatorRun run = Validate("CrashInMatch " + kBroken + " --strictness 2 --seed 3 --test game-state-chaos", nullptr, true);
+    // Ours, or the sanitizer's: either names the plugin's own function, in its module, with a source line.
+    EXPECT_THAT(run.output, ContainsRegex("#0 [^\n]*BrokenPlugin::onLoad[^\n]*(:[0-9]+[^\n]*CrashInMatch|CrashInMatch[^\n]*:[0-9]+)")) << run.output;
+}
 
 // Busy every tick for an hour of game time, in every way a plugin can hand the host something to keep.
 // The hour does not shrink with strictness; a higher one gives the sanitized build's slower run the
@@ -87,26 +176,136 @@ TEST(Validator, HostMemoryStaysFlatUnderABusyPlugin) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("PASS flat-memory")) << run.output;
     EXPECT_THAT(run.output, HasSubstr("3888000 console lines queued, 432003 registrations")) << run.output;
-    EXPECT_EQ(run.lastLine(), "1 passed, 0 failed");
+    EXPECT_EQ(run.lastLine(), "1 passed, 0 failed, 0 skipped");
 }
 
-TEST(Validator, TheSameSeedReplaysTheSameFailure) {
-    const std::string arguments = "NonFiniteLine " + kBroken + " --strictness 2 --seed 11 --test game-state-chaos";
-    ValidatorRun first = Validate(arguments), second = Validate(arguments);
-    auto sentence = [](const ValidatorRun& run) {
-        auto at = run.output.find("FAIL game-state-chaos");
-        auto colon = run.output.find("): ", at);  // after the time taken, which may differ
-        return at == std::string::npos ? std::string() : run.output.substr(colon, run.output.find('\n', colon) - colon);
+TEST(Validator, PastingTheReplayLineReproducesTheFailure) {
+    ValidatorRun first = Validate("NonFiniteLine " + kBroken + " --strictness 2");  // a seed of its own
+    ASSERT_EQ(first.status, 1) << first.output;
+    std::smatch replay;
+    ASSERT_TRUE(std::regex_search(first.output, replay, std::regex("\nReplay: travenor-validate (.*)\n"))) << first.output;
+    // Pasted from elsewhere: the folder in the line must not depend on where it was run.
+    ValidatorRun again = Shell("cd / && " + std::string(VALIDATOR_PATH) + " " + replay[1].str() + " 2>/dev/null");
+    auto failures = [](const std::string& output) {
+        std::string lines;
+        std::istringstream in(output);
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("FAIL ")) lines += line.substr(0, line.find(" (")) + line.substr(line.find("): ") + 1) + "\n";
+        return lines;
     };
-    ASSERT_THAT(sentence(first), HasSubstr("at step ")) << first.output;
-    EXPECT_EQ(sentence(first), sentence(second));
+    EXPECT_THAT(failures(first.output), HasSubstr("FAIL game-state-chaos: at step "));
+    EXPECT_EQ(failures(again.output), failures(first.output)) << again.output;
+    EXPECT_THAT(again.lastLine(), ContainsRegex("^0 passed, [1-9][0-9]* failed, 0 skipped$"));
 }
 
-TEST(Validator, FailuresOnlyHidesPassesAndUnknownTestsAreRefused) {
+TEST(Validator, FailuresOnlyHidesPassesAndSkips) {
     ValidatorRun run = Validate("NonFiniteLine " + kBroken + " --strictness 1 --seed 5 --failures-only");
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.output, testing::Not(HasSubstr("PASS ")));
+    EXPECT_THAT(run.output, testing::Not(ContainsRegex("(PASS|SKIP) ")));
     EXPECT_THAT(run.output, HasSubstr("FAIL "));
-    EXPECT_EQ(Validate("Korvane --test no-such-test").status, 2);
-    EXPECT_EQ(Validate("NoSuchPlugin --test descriptor --seed 1").status, 1);
+}
+
+TEST(Validator, HelpGoesToStandardOutputAndListsEveryTest) {
+    ValidatorRun help = Validate("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.output, HasSubstr("usage: travenor-validate NAME"));
+    ValidatorRun list = Validate("--list");
+    EXPECT_EQ(list.status, 0);
+    std::smatch row;
+    int tests = 0;
+    for (auto at = list.output.cbegin(); std::regex_search(at, list.output.cend(), row, std::regex("\\| `([a-z-]+)` \\|"));
+         at = row.suffix().first, ++tests)
+        EXPECT_THAT(help.output, HasSubstr("  " + row[1].str() + " ")) << row[1];
+    EXPECT_GT(tests, 5);
+    ValidatorRun version = Validate("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "travenor-validate " TRAVENOR_KIT_VERSION "\n");
+}
+
+// The README's table is --list's, row for row: a test declared, renamed or changed shows up there.
+TEST(Validator, TheReadmeTableIsTheListOfTests) {
+    std::ifstream in(README_PATH);
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ValidatorRun list = Validate("--list");
+    ASSERT_EQ(list.status, 0);
+    EXPECT_THAT(readme, HasSubstr("\n" + list.output + "\n")) << "put this table into the README:\n" << list.output;
+}
+
+struct WrongCommandLine {
+    const char* arguments;
+    const char* says;
+};
+
+class ValidatorRefuses : public testing::TestWithParam<WrongCommandLine> {};
+
+TEST_P(ValidatorRefuses, NamingWhatIsWrongInOneLine) {
+    ValidatorRun run = Validate(GetParam().arguments, nullptr, true);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+    EXPECT_THAT(run.output, HasSubstr(GetParam().says)) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Validator, ValidatorRefuses,
+    testing::Values(
+        WrongCommandLine{"Nope", "/travenor/plugins (it holds Korvane, NetcodePlugin; --folder names another host folder)"},
+        WrongCommandLine{"Nope --folder " BROKEN_PLUGIN_FOLDER,
+                         "no module Nope.dll in " BROKEN_PLUGIN_FOLDER "/plugins (it holds BusyEveryTick, CrashInMatch"},
+        WrongCommandLine{"Korvane --folder /nowhere", "no module Korvane.dll in /nowhere/plugins (no such folder"},
+        WrongCommandLine{"Korvane --strictness 11", "--strictness takes a whole number from 1 to 10, not \"11\""},
+        WrongCommandLine{"Korvane --seed abc", "--seed takes a whole number from 0 to 9999999999999999999, not \"abc\""},
+        WrongCommandLine{"Korvane --timeout 0", "--timeout takes whole seconds from 1 to 86400, not \"0\""},
+        WrongCommandLine{"Korvane --strictness", "--strictness needs a whole number from 1 to 10"},
+        WrongCommandLine{"Korvane --bogus", "unknown option \"--bogus\""},
+        WrongCommandLine{"Korvane NetcodePlugin", "one plugin at a time: \"NetcodePlugin\" follows \"Korvane\""},
+        WrongCommandLine{"Korvane --test no-such-test", "no test named \"no-such-test\"; --list shows them"},
+        WrongCommandLine{"", "name the plugin to validate"}));
+
+TEST(Validator, CtrlCEndsTheTestAndRemovesItsSandbox) {
+    OwnTemp temp;
+    const std::string tmpdir = "TMPDIR=" + temp.path.string();
+    std::vector<std::string> words = {VALIDATOR_PATH, "HangsIgnoringAlarm", "--folder", BROKEN_PLUGIN_FOLDER,
+                                      "--test", "game-state-chaos", "--timeout", "600"};
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
+    environment.push_back(const_cast<char*>(tmpdir.c_str()));
+    environment.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t validator = 0;
+    ASSERT_EQ(posix_spawn(&validator, VALIDATOR_PATH, &actions, nullptr, argv.data(), environment.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Until the test's sandbox exists, and so the plugin is looping.
+    for (int wait = 0; wait < 300 && temp.empty(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_FALSE(temp.empty());
+    kill(validator, SIGINT);
+    int status = 0;
+    waitpid(validator, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+    EXPECT_TRUE(temp.empty());
+    EXPECT_EQ(ProcessesUsing(temp), 0);
+}
+
+TEST(Validator, WritesAJUnitReportWithEveryVerdict) {
+    OwnTemp temp;
+    const std::string file = (temp.path / "report.xml").string();
+    ValidatorRun run = Validate("CrashInMatch " + kBroken + " --strictness 2 --seed 3 --test descriptor --test companion-order "
+                                "--test game-state-chaos --junit " + file);
+    EXPECT_EQ(run.status, 1) << run.output;
+    std::ifstream in(file);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(Shell("xmllint --noout " + file + " 2>&1").status, 0) << xml;
+    EXPECT_THAT(xml, ContainsRegex("<testsuite name=\"travenor-validate CrashInMatch\" tests=\"3\" failures=\"1\" errors=\"0\" "
+                                   "skipped=\"1\" time=\"[0-9.]+\">"));
+    EXPECT_THAT(xml, ContainsRegex("<testcase classname=\"CrashInMatch\" name=\"descriptor\" time=\"[0-9.]+\">"));
+    EXPECT_THAT(xml, HasSubstr("<skipped message=\"nothing to check: no companion is installed beside it\"/>"));
+    // The sentence quotes the hooked function: escaped, never ending the attribute early.
+    EXPECT_THAT(xml, ContainsRegex("<failure message=\"[^\"<>]*inside CrashInMatch&apos;s hook after "
+                                   "&quot;Function TAGame.Car_TA.SetVehicleInput&quot;"));
 }

@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <optional>
 
+#include "validator/Breadcrumb.h"
 #include "validator/Chaos.h"
 #include "validator/Sandbox.h"
-#include "validator/Tests.h"
 
 namespace travenor::validator {
 namespace {
@@ -16,11 +16,10 @@ namespace {
 // the given kinds. An outcome when the test cannot or need not run.
 std::optional<Outcome> Prepare(Sandbox& box, const RunContext& context, std::initializer_list<Registered> kinds,
                                std::vector<std::string>& names, const char* nothingToCheck) {
-    if (box.hasCompanion() && context.plugin != kCompanionName) box.load(kCompanionName);
-    if (!box.load(context.plugin)) return Fail("load failed: " + box.lastLine());
+    if (!box.loadBesideCompanion(context.plugin)) return Fail("load failed: " + box.lastLine());
     for (Registered kind : kinds)
         for (auto& name : box.registered(context.plugin, kind)) names.push_back(name);
-    if (kinds.size() > 0 && names.empty()) return Pass(std::string("nothing to check: ") + nothingToCheck);
+    if (kinds.size() > 0 && names.empty()) return NothingToCheck(nothingToCheck);
     return std::nullopt;
 }
 
@@ -101,8 +100,6 @@ std::size_t LinesDrawn(sim::Game& game) {
                          [](auto& call) { return call.type == sim::DrawCall::Type::DrawLine; });
 }
 
-}  // namespace
-
 Outcome GameStateChaos(const RunContext& context) {
     Sandbox box(context);
     Chaos chaos(context.seed);
@@ -111,6 +108,7 @@ Outcome GameStateChaos(const RunContext& context) {
     const int steps = 300 * context.strictness;
     std::size_t lines = 0;
     for (int step = 1; step <= steps; ++step) {
+        Step("game state " + std::to_string(step) + " of " + std::to_string(steps));
         const sim::Faults before = box.game().observed;
         const std::string change = ChangeGameState(box.game(), chaos);
         lines += LinesDrawn(box.game());
@@ -120,6 +118,9 @@ Outcome GameStateChaos(const RunContext& context) {
     return Pass(std::to_string(steps) + " random game states, each drawn (" + std::to_string(lines) +
                 " lines in all), kept every invariant");
 }
+const TestDeclaration kGameStateChaos{{"game-state-chaos", 1,
+                                 "random match starts and ends, 0 to 256 balls added and removed, non-finite and huge locations, velocities, radii and rotations, no camera or any FOV, any canvas size",
+                                 &GameStateChaos, 20, 2, 70}};
 
 Outcome ConsoleChaos(const RunContext& context) {
     Sandbox box(context);
@@ -135,6 +136,7 @@ Outcome ConsoleChaos(const RunContext& context) {
         const int words = chaos.below(5);
         for (int i = 0; i < words; ++i)
             line += " " + (chaos.chance(50) ? chaos.anyNumberText() : chaos.anyText(chaos.chance(5) ? 1 << 16 : 40));
+        Step("console line " + std::to_string(step) + " of " + std::to_string(steps));
         const sim::Faults before = box.game().observed;
         box.game().console.execute(line);
         box.game().tick();
@@ -145,6 +147,9 @@ Outcome ConsoleChaos(const RunContext& context) {
     return Pass(std::to_string(steps) + " random lines into its " + std::to_string(names.size()) +
                 " commands and variables kept every invariant");
 }
+const TestDeclaration kConsoleChaos{{"console-chaos", 2,
+                                 "random lines (huge and odd numbers, invalid UTF-8, NUL bytes, long texts) into its own commands and variables",
+                                 &ConsoleChaos, 20, 2, 80}};
 
 Outcome MessageChaos(const RunContext& context) {
     Sandbox box(context);
@@ -185,6 +190,7 @@ Outcome MessageChaos(const RunContext& context) {
         if (chaos.chance(80)) text += "[" + sender + "]";
         text += chaos.chance(30) ? "ball_loc" : chaos.anyText(chaos.chance(3) ? 1 << 20 : 200);
         const std::string& variable = heard[chaos.below(static_cast<int>(heard.size()))];
+        Step("message " + std::to_string(step) + " of " + std::to_string(steps));
         const sim::Faults before = game.observed;
         if (sim::CVar* cvar = game.console.findCvar(variable)) game.console.setCvar(*cvar, text);
         game.tick();
@@ -194,5 +200,10 @@ Outcome MessageChaos(const RunContext& context) {
     }
     return Pass(std::to_string(steps) + " random messages from every kind of sender kept every invariant");
 }
+const TestDeclaration kMessageChaos{{"message-chaos", 2,
+                                 "random texts up to 1 MB into every variable it listens to, from no sender, the match host, another player, a player who just left, or a number naming nothing",
+                                 &MessageChaos, 20, 3, 90}};
+
+}  // namespace
 
 }  // namespace travenor::validator

@@ -4,7 +4,6 @@
 #include <link.h>
 
 #include "validator/Sandbox.h"
-#include "validator/Tests.h"
 
 namespace travenor::validator {
 namespace {
@@ -26,8 +25,6 @@ std::string CheckText(const char* field, const char* text, const std::string& mo
         if (text[i] == '\0') return {};
     return std::string("its ") + field + " has no end within " + std::to_string(kLongestText) + " bytes";
 }
-
-}  // namespace
 
 Outcome DescriptorSanity(const RunContext& context) {
     Sandbox box(context);
@@ -68,5 +65,10 @@ Outcome DescriptorSanity(const RunContext& context) {
     return Pass("descriptor of " + std::string(descriptor->pluginClass) + " " + descriptor->versionText +
                 " is sound: 64 bytes, interface 95, every text ends in its module, both factories are its own");
 }
+const TestDeclaration kDescriptorSanity{{"descriptor", 1,
+                                 "the exported record is 64 bytes, interface 95, reserved fields zero, every text ends within 4096 bytes inside the module, both factories are the module's own",
+                                 &DescriptorSanity, 20, 0, 10}};
+
+}  // namespace
 
 }  // namespace travenor::validator

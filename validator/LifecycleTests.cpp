@@ -6,9 +6,9 @@
 #include <map>
 #include <sstream>
 
+#include "validator/Breadcrumb.h"
 #include "validator/Chaos.h"
 #include "validator/Sandbox.h"
-#include "validator/Tests.h"
 
 namespace travenor::validator {
 namespace {
@@ -49,14 +49,13 @@ std::map<std::string, std::size_t> ForeignListeners(Sandbox& box, const std::str
     return counts;
 }
 
-}  // namespace
-
 Outcome LoadUnloadCycles(const RunContext& context) {
     Sandbox box(context);
     Chaos chaos(context.seed);
     if (box.hasCompanion() && context.plugin != kCompanionName) box.load(kCompanionName);
     const int cycles = 10 * context.strictness;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
+        Step("load and unload cycle " + std::to_string(cycle) + " of " + std::to_string(cycles));
         const sim::Faults before = box.game().observed;
         if (!box.load(context.plugin))
             return Fail("load " + std::to_string(cycle) + " of " + std::to_string(cycles) + " failed: " + box.lastLine());
@@ -70,11 +69,15 @@ Outcome LoadUnloadCycles(const RunContext& context) {
     }
     return Pass(std::to_string(cycles) + " loads and unloads, each from fresh module state, left nothing behind");
 }
+const TestDeclaration kLoadUnloadCycles{{"load-unload", 1,
+                                 "load, play and unload many times: the module really unmaps, `deleteMe` releases the plugin object, no fault",
+                                 &LoadUnloadCycles, 20, 2, 20}};
 
 Outcome UnloadMidMatch(const RunContext& context) {
     Chaos chaos(context.seed);
     const int rounds = 3 * context.strictness;
     for (int round = 1; round <= rounds; ++round) {
+        Step("round " + std::to_string(round) + " of " + std::to_string(rounds));
         Sandbox box(context);
         const bool withCompanion = box.hasCompanion() && context.plugin != kCompanionName && chaos.chance(50);
         if (withCompanion) box.load(kCompanionName);
@@ -88,12 +91,15 @@ Outcome UnloadMidMatch(const RunContext& context) {
     }
     return Pass(std::to_string(rounds) + " unloads in the middle of play, timers pending, left nothing running");
 }
+const TestDeclaration kUnloadMidMatch{{"unload-mid-match", 1,
+                                 "unload in the middle of play, timers pending; nothing of it runs afterwards",
+                                 &UnloadMidMatch, 20, 3, 30}};
 
 Outcome CompanionOrder(const RunContext& context) {
     {
         Sandbox probe(context);
-        if (context.plugin == kCompanionName) return Pass("nothing to check: it is the companion itself");
-        if (!probe.hasCompanion()) return Pass("nothing to check: no companion is installed beside it");
+        if (context.plugin == kCompanionName) return NothingToCheck("it is the companion itself");
+        if (!probe.hasCompanion()) return NothingToCheck("no companion is installed beside it");
     }
     Chaos chaos(context.seed);
     struct Order { const char* what; bool companionFirst; bool unloadCompanionFirst; };
@@ -129,6 +135,9 @@ Outcome CompanionOrder(const RunContext& context) {
         return Fail("after the companion was unloaded and loaded again, its variables lost listeners the plugin had");
     return Pass("every load and unload order with the companion held, and listeners survived the companion's reload");
 }
+const TestDeclaration kCompanionOrder{{"companion-order", 1,
+                                 "the companion loaded and unloaded before or after it, and reloaded while it stays: its listeners on the companion's variables survive",
+                                 &CompanionOrder, 30, 0, 40}};
 
 Outcome QueuedCommandsAtUnload(const RunContext& context) {
     Chaos chaos(context.seed);
@@ -148,6 +157,9 @@ Outcome QueuedCommandsAtUnload(const RunContext& context) {
     }
     return Pass("console lines it queued were dropped with it at unload");
 }
+const TestDeclaration kQueuedCommandsAtUnload{{"queued-commands", 1,
+                                 "console lines it queued are dropped when it unloads",
+                                 &QueuedCommandsAtUnload, 20, 1, 50}};
 
 Outcome InstallerBesideLoadedPlugins(const RunContext& context) {
     Sandbox box(context);
@@ -155,9 +167,8 @@ Outcome InstallerBesideLoadedPlugins(const RunContext& context) {
     std::error_code error;
     for (auto& entry : std::filesystem::directory_iterator(box.folder() / "packages", error))
         if (entry.is_directory()) packages.push_back(entry.path().filename().string());
-    if (packages.empty()) return Pass("nothing to check: the host has no package to install");
-    if (box.hasCompanion() && context.plugin != kCompanionName) box.load(kCompanionName);
-    if (!box.load(context.plugin)) return Fail("load failed: " + box.lastLine());
+    if (packages.empty()) return NothingToCheck("the host has no package to install");
+    if (!box.loadBesideCompanion(context.plugin)) return Fail("load failed: " + box.lastLine());
     std::map<std::string, std::string> libraries;
     for (auto& name : box.host().loader.loadedNames()) libraries[name] = Bytes(box.libraryOf(name));
     // Each package's library made to differ from the installed one, as an update would: written over
@@ -174,5 +185,10 @@ Outcome InstallerBesideLoadedPlugins(const RunContext& context) {
     }
     return Pass("installing every package twice left the libraries of loaded plugins as they were");
 }
+const TestDeclaration kInstallerBesideLoadedPlugins{{"installer", 1,
+                                 "installing every package twice never writes over a loaded plugin's library",
+                                 &InstallerBesideLoadedPlugins, 20, 0, 60}};
+
+}  // namespace
 
 }  // namespace travenor::validator

@@ -5,20 +5,14 @@
 #include <cstdio>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VALIDATOR_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VALIDATOR_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "validator/Sanitizer.h"
 #ifdef VALIDATOR_ADDRESS_SANITIZER
 // The sanitizer runtime's own count (GCC ships no header that declares it).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+#include "validator/Breadcrumb.h"
 #include "validator/Sandbox.h"
-#include "validator/Tests.h"
 
 namespace travenor::validator {
 namespace {
@@ -46,19 +40,24 @@ std::string Megabytes(std::size_t bytes) {
     return text;
 }
 
-}  // namespace
+void PlayHalfHour(Sandbox& box, const char* which) {
+    for (long tick = 0; tick < kHalfHour; ++tick) {
+        if (tick % kTicksPerMinute == 0)
+            Step("minute " + std::to_string(tick / kTicksPerMinute + 1) + " of the " + which + " half hour of a 4v4");
+        box.game().tick();
+    }
+}
 
 Outcome FlatMemory(const RunContext& context) {
     Sandbox box(context);
-    if (box.hasCompanion() && context.plugin != kCompanionName) box.load(kCompanionName);
-    if (!box.load(context.plugin)) return Fail("load failed: " + box.lastLine());
+    if (!box.loadBesideCompanion(context.plugin)) return Fail("load failed: " + box.lastLine());
     sim::MatchOptions options;
     options.carsPerTeam = 4;
     box.game().startMatch(options);
     if (!box.host().execute("frames 120")) return Fail("the host would not draw frames: " + box.lastLine());
-    for (long tick = 0; tick < kHalfHour; ++tick) box.game().tick();
+    PlayHalfHour(box, "first");
     const std::size_t settled = HeapInUse();
-    for (long tick = 0; tick < kHalfHour; ++tick) box.game().tick();
+    PlayHalfHour(box, "second");
     const std::size_t end = HeapInUse();
     if (end > settled + kToleratedBytes)
         return Fail("its host's heap grew from " + Megabytes(settled) + " to " + Megabytes(end) +
@@ -68,5 +67,10 @@ Outcome FlatMemory(const RunContext& context) {
                 Megabytes(end) + " after the hour; " + std::to_string(seen.issued.total()) +
                 " console lines queued, " + std::to_string(seen.registrations.total()) + " registrations)");
 }
+const TestDeclaration kFlatMemory{{"flat-memory", 1,
+                                 "an hour of game time in a 4v4 with frames drawn: the host's heap in use may not grow more than 2 MiB in the second half hour",
+                                 &FlatMemory, 120, 0, 100}};
+
+}  // namespace
 
 }  // namespace travenor::validator

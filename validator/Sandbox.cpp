@@ -1,14 +1,14 @@
 #include "validator/Sandbox.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "validator/Breadcrumb.h"
 
 namespace travenor::validator {
 
 Sandbox::Sandbox(const RunContext& context) {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("travenor-validate-" + std::to_string(getpid()) + "-" + std::to_string(context.seed));
+    static int made = 0;
+    folder_ = context.sandboxRoot / ("sandbox-" + std::to_string(++made));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_ / "plugins");
     for (const char* part : {"plugins", "packages"})
@@ -18,6 +18,7 @@ Sandbox::Sandbox(const RunContext& context) {
                                       std::filesystem::copy_options::overwrite_existing);
     host_ = std::make_unique<host::Host>(folder_);
     host::InstallCommands(*host_);
+    game().observed.watch = &ThePluginCalls();
     game().console.sink = [this](const std::string& line) {
         ++linesSoFar_;
         lines_.push_back(line);
@@ -32,8 +33,24 @@ Sandbox::~Sandbox() {
     std::filesystem::remove_all(folder_, ignored);
 }
 
-bool Sandbox::load(const std::string& name) { return host_->loader.load(name); }
-bool Sandbox::unload(const std::string& name) { return host_->loader.unload(name); }
+bool Sandbox::load(const std::string& name) {
+    InsideHost("while the host loaded " + name + " (getPlugin, then onLoad)");
+    const bool loaded = host_->loader.load(name);
+    InsideHost({});
+    return loaded;
+}
+
+bool Sandbox::loadBesideCompanion(const std::string& plugin) {
+    if (hasCompanion() && plugin != kCompanionName) load(kCompanionName);
+    return load(plugin);
+}
+
+bool Sandbox::unload(const std::string& name) {
+    InsideHost("while the host unloaded " + name + " (onUnload, then deleteMe)");
+    const bool unloaded = host_->loader.unload(name);
+    InsideHost({});
+    return unloaded;
+}
 
 bool Sandbox::hasCompanion() const { return std::filesystem::exists(libraryOf(kCompanionName)); }
 

@@ -32,6 +32,8 @@ public:
 
     bool load(const std::string& name);                 // through the host's loader
     bool unload(const std::string& name);
+    // The companion first, when one is installed beside the plugin, as a player's host has it.
+    [[nodiscard]] bool loadBesideCompanion(const std::string& plugin);
     bool hasCompanion() const;                          // installed beside the plugin under test, and not it
     std::string lastLine() const { return lines_.empty() ? std::string("(no console line)") : lines_.back(); }
     // Console lines are counted from the sandbox's start; only the latest kLinesKept are kept.

@@ -98,6 +98,7 @@ void Console::setCvar(CVar& cvar, const std::string& value) {
     for (auto& listener : listeners) {
         if (!FindObject(address)) return;
         if (std::find(cvar.listeners.begin(), cvar.listeners.end(), listener) == cvar.listeners.end()) continue;
+        WatchedCall call(CurrentGame().observed.watch, listener->owner, "variable listener", cvar.name);
         listener->callback(old, CVarWrapper(address, listener->owner));
     }
 }
@@ -147,6 +148,7 @@ bool Console::execute(const std::string& line) {
     const std::string& name = words[0];
     if (auto it = notifiers_.find(name); it != notifiers_.end()) {
         auto notifier = it->second;  // keeps the callable alive while it runs
+        WatchedCall call(CurrentGame().observed.watch, notifier->owner, "console command", name);
         notifier->command(words);
     } else if (CVar* cvar = findCvar(name)) {
         if (words.size() == 1) {

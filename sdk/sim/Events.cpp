@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/Game.h"
+
 namespace travenor::sim {
 
 void Events::hook(Owner owner, const std::string& function, bool after, GameWrapper::FunctionHook callback) {
@@ -25,7 +27,10 @@ void Events::callFunction(const std::string& function, const std::function<void(
     auto run = [&](bool after) {
         auto hooks = hooks_;
         for (auto& hook : hooks)
-            if (hook->live && hook->after == after && hook->function == function) hook->callback(function);
+            if (hook->live && hook->after == after && hook->function == function) {
+                WatchedCall call(CurrentGame().observed.watch, hook->owner, after ? "hook after" : "hook before", function);
+                hook->callback(function);
+            }
     };
     run(false);
     if (body) body();
@@ -35,7 +40,10 @@ void Events::callFunction(const std::string& function, const std::function<void(
 void Events::draw(CanvasWrapper canvas) {
     auto drawables = drawables_;
     for (auto& drawable : drawables)
-        if (drawable->live) drawable->callback(canvas);
+        if (drawable->live) {
+            WatchedCall call(CurrentGame().observed.watch, drawable->owner, "drawable", {});
+            drawable->callback(canvas);
+        }
 }
 
 void Events::runDueTimers(double now) {
@@ -46,6 +54,7 @@ void Events::runDueTimers(double now) {
     for (auto& timer : due) {
         if (!timer->live) continue;
         GameWrapper game(timer->owner);
+        WatchedCall call(CurrentGame().observed.watch, timer->owner, "timer", {});
         timer->callback(&game);
     }
 }
@@ -55,6 +64,7 @@ bool Events::deliverText(std::uintptr_t senderPri, const std::string& text) {
     bool taken = false;
     for (auto& receiver : receivers)
         if (receiver->live) {
+            WatchedCall call(CurrentGame().observed.watch, receiver->owner, "text receiver", {});
             receiver->callback(PriWrapper(senderPri), text);
             taken = true;
         }

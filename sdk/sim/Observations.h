@@ -3,6 +3,7 @@
 // so a host that plays for hours holds as much as one that played for a minute.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <utility>
@@ -36,9 +37,34 @@ struct Faults {
     long objectsLeftAlive = 0;   // a plugin object still alive after its module's deleteMe
 };
 
+// Told around every call the game makes into a plugin's callback: the validator leaves a breadcrumb
+// before each one and times it.
+class PluginCallWatch {
+public:
+    virtual ~PluginCallWatch() = default;
+    virtual void entering(std::uintptr_t owner, const char* kind, const std::string& detail) = 0;
+    virtual void left() = 0;
+};
+
+class WatchedCall {
+public:
+    WatchedCall(PluginCallWatch* watch, std::uintptr_t owner, const char* kind, const std::string& detail) : watch_(watch) {
+        if (watch_) watch_->entering(owner, kind, detail);
+    }
+    ~WatchedCall() {
+        if (watch_) watch_->left();
+    }
+    WatchedCall(const WatchedCall&) = delete;
+    WatchedCall& operator=(const WatchedCall&) = delete;
+
+private:
+    PluginCallWatch* watch_;
+};
+
 struct Observations : Faults {
     RecentEntries issued;          // console lines plugins queued
     RecentEntries registrations;   // "PLUGIN: WHAT ARGUMENTS" for every hook, timer, command and variable
+    PluginCallWatch* watch = nullptr;
 };
 
 }  // namespace travenor::sim
