@@ -389,7 +389,7 @@ TEST_P(FrameBudget, StopsAFramesRunWithOneLine) {
     host->frameByteLimit = GetParam().bytes;
     const fs::path shots = temporary->path() / "shots";
     host->execute("canvas 16 9");
-    ASSERT_TRUE(host->execute("frames 1 " + shots.string()));
+    ASSERT_TRUE(host->execute("frames 1 " + shots.generic_string()));
     std::size_t from = mark();
     host->execute("tick 20");
     const auto lines = linesSince(from);
@@ -399,7 +399,7 @@ TEST_P(FrameBudget, StopsAFramesRunWithOneLine) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.starts_with("frames: stopped: "); }), 1);
     EXPECT_EQ(host->frameFilesWritten, GetParam().written);
     // The budget is the run's: starting over does not renew it.
-    EXPECT_THAT(run("frames 1 " + (temporary->path() / "more").string()), AnyLineHas("frames: refused: this run"));
+    EXPECT_THAT(run("frames 1 " + (temporary->path() / "more").generic_string()), AnyLineHas("frames: refused: this run"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameBudget,

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <iostream>
 #include <random>
@@ -22,6 +23,7 @@
 #include "host/link/LinkMessage.h"
 #include "sim/Game.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/HostProgram.h"
 #include "tests/support/LinkTestPeer.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -235,7 +237,7 @@ TEST_P(SquattedLink, HonestGamesStillJoinWithinSeconds) {
     ASSERT_GE(static_cast<std::size_t>(held()), std::min(squatting.connections, kMaxLinkPeers));
 
     testing_support::TemporaryFolder folder("link-squatted");
-    std::vector<FILE*> honest;
+    std::vector<std::unique_ptr<testing_support::RunningHost>> honest;
     std::vector<double> joinSeconds;
     std::ostringstream report;
     report << squatting.what << ": ";
@@ -244,11 +246,9 @@ TEST_P(SquattedLink, HonestGamesStillJoinWithinSeconds) {
         std::ofstream(script) << "link join " << link->port() << " Honest" << i << "\nlink follow 60\n";
         report << (i ? ", " : "") << held() << " held";
         const auto started = Clock::now();
-        honest.push_back(popen(("timeout 90 " HOST_PROGRAM_PATH " --folder " + folder.path().string() + " --script " +
-                                script.string() + " 2>&1")
-                                   .c_str(),
-                               "r"));
-        ASSERT_NE(honest.back(), nullptr);
+        honest.push_back(std::make_unique<testing_support::RunningHost>(std::vector<std::string>{
+            "--folder", folder.path().generic_string(), "--script", script.generic_string()}));
+        ASSERT_TRUE(honest.back()->started());
         serve(kLinkJoinSeconds + 5, [&] { return link->joinedPlayers() == i + 1; });
         joinSeconds.push_back(SecondsSince(started));
         report << " -> joined in " << joinSeconds.back() << " s";
@@ -260,9 +260,7 @@ TEST_P(SquattedLink, HonestGamesStillJoinWithinSeconds) {
     link->close();
     for (int i = 0; i < kHonest; ++i) {
         std::string output;
-        char line[4096];
-        while (fgets(line, sizeof line, honest[i])) output += line;
-        pclose(honest[i]);
+        (void)honest[i]->finish(output);
         EXPECT_NE(output.find("Joined the match"), std::string::npos) << "honest game " << i << ":\n" << output;
         EXPECT_LT(joinSeconds[i], 5.0) << report.str();
     }
