@@ -106,6 +106,14 @@ TEST(Validator, ARunWhereEveryTestSkippedFails) {
     EXPECT_EQ(run.lastLine(), "0 passed, 0 failed, 2 skipped");
 }
 
+TEST(Validator, ACostNeverIncurredIsNotReportedAsMeasured) {
+    // The companion has no hook and no drawable: zero figures would read as a measurement.
+    ValidatorRun run = Validate("NetcodePlugin --strictness 1 --seed 3 --test frame-cost");
+    EXPECT_THAT(run.output, HasSubstr("SKIP frame-cost"));
+    EXPECT_THAT(run.output, HasSubstr("nothing to check: it registered no hook and no drawable"));
+    EXPECT_EQ(run.lastLine(), "0 passed, 0 failed, 1 skipped");
+}
+
 struct BrokenCase {
     const char* plugin;
     const char* arguments;    // the test to run and what else shapes it

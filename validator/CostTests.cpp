@@ -54,6 +54,11 @@ Outcome FrameCost(const RunContext& context) {
             return Fail("at tick " + std::to_string(tick + 1) + " of a 4v4, " + fault);
     }
     const CostFigures& hooks = calls.hookCalls();
+    // A plugin that never runs in a frame or a hook has no cost here to measure: a figure of zero
+    // would read as a measured one.
+    if (hooks.count() == 0 && frames.worst() == 0)
+        return NothingToCheck("it registered no hook and no drawable; " + std::to_string(minutes) +
+                              " minutes of a 4v4 kept every invariant");
     const std::string figures = "per drawn frame median " + Microseconds(frames.median()) + ", worst " +
                                 Microseconds(frames.worst()) + "; per hook call median " +
                                 Microseconds(hooks.median()) + ", worst " + Microseconds(hooks.worst()) + " (" +
