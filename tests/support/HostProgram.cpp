@@ -117,8 +117,10 @@ ProgramRun HostProgram::run() const {
     // an interrupt, so that a program waiting at its prompt is still waiting when Ctrl-C comes.
     std::string source = "cat " + Quoted(streams / "in");
     if (interruptAfter > 0) source += "; sleep " + std::to_string(static_cast<int>(interruptAfter) + 2);
-    // Interrupted, the program still has the rest of the two minutes to end by itself.
-    const std::string timeout = interruptAfter > 0 ? "timeout --preserve-status -s INT -k 120 " +
+    // Interrupted, the program still has the rest of the two minutes to end by itself. In the
+    // foreground, timeout sends its one SIGINT to the program alone, as a terminal's Ctrl-C does;
+    // otherwise it sends a second to its process group, and a second Ctrl-C ends the program at once.
+    const std::string timeout = interruptAfter > 0 ? "timeout --foreground --preserve-status -s INT -k 120 " +
                                                          std::to_string(interruptAfter) + " "
                                                    : std::string("timeout 120 ");
     std::string command = "cd " + Quoted(workFolder.empty() ? streams.path() : workFolder) + " && { " + source +
