@@ -24,6 +24,13 @@ constexpr double kBinRatio = 1.05;
 void UseCrashRecord(CrashRecord* crashRecord) { record = crashRecord; }
 CrashRecord* CurrentCrashRecord() { return record; }
 
+std::string Whereabouts(const CrashRecord& record) {
+    std::string where;
+    if (record.step[0]) where += std::string(", in ") + record.step;
+    if (record.call[0]) where += std::string(", ") + record.call;
+    return where;
+}
+
 void Step(std::string_view what) {
     if (record) CopyText(record->step, sizeof record->step, what);
 }

@@ -20,10 +20,13 @@ struct CrashRecord {
     };
     char step[240];                  // the test's step in progress
     char call[320];                  // the plugin callback in progress, empty between calls
-    volatile int signal;             // the signal that stopped it, once its handler ran
+    volatile int signal;             // the signal (on Windows the exception code) that stopped it, once its handler ran
     volatile int frames;             // how many of `frame` the handler filled
     Frame frame[kFrames];
 };
+
+// ", in STEP, CALLBACK": where the process was, from what it left in the record.
+std::string Whereabouts(const CrashRecord& record);
 
 // The child's record; null in the validator itself, where breadcrumbs go nowhere.
 void UseCrashRecord(CrashRecord* record);

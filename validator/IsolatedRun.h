@@ -1,29 +1,24 @@
 // Runs one test in a child process of its own, so that a plugin that crashes, hangs, floods, hoards
-// memory, forks or fakes a result fails that test and never takes the validator down. Everything
-// about processes lives here (POSIX); a Windows counterpart replaces this file alone.
+// memory, starts processes or fakes a result fails that test and never takes the validator down.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "validator/TestProcess.h"
 #include "validator/ValidatorTest.h"
 
 namespace travenor::validator {
 
 struct IsolatedRun {
     Outcome outcome;
-    std::vector<std::string> backtrace;  // of a crash or hang, innermost first, with function names
+    std::vector<std::string> backtrace;  // of a crash or hang, innermost first
     bool interrupted = false;            // Ctrl-C: the test was ended and its sandbox removed
 };
 
-// What a test's process may hold and write.
-inline constexpr long kMemoryLimitMiB = 2048;
-inline constexpr long kOutputLimitMiB = 8;
-inline constexpr long kFileSizeLimitMiB = 256;
-
-// Ctrl-C and termination end the running test's processes and sandbox, not the validator at once;
-// helpers a plugin forks are the validator's to end when their parent goes.
-void TakeChargeOfInterruptsAndOrphans();
-
 IsolatedRun RunIsolated(const ValidatorTest& test, RunContext context, int timeLimitSeconds);
+
+// The verdict on a test from how its process ended: its own verdict only when it came whole, with the
+// nonce, from a process that then exited cleanly and left nothing running.
+[[nodiscard]] Outcome Judge(const TestProcessEnd& end, const std::string& nonce);
 
 }  // namespace travenor::validator

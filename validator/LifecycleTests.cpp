@@ -1,23 +1,16 @@
 // Loading, unloading and reloading in every order the host allows, with the plugin busy.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "host/platform/SharedLibrary.h"
 #include "validator/Breadcrumb.h"
 #include "validator/Chaos.h"
 #include "validator/Sandbox.h"
 
 namespace travenor::validator {
 namespace {
-
-bool StillMapped(const std::filesystem::path& library) {
-    void* handle = dlopen(std::filesystem::absolute(library).c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle) dlclose(handle);
-    return handle != nullptr;
-}
 
 std::string Bytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -63,7 +56,7 @@ Outcome LoadUnloadCycles(const RunContext& context) {
         if (!box.unload(context.plugin)) return Fail("unload " + std::to_string(cycle) + " failed: " + box.lastLine());
         if (auto fault = NewFault(before, box.game().observed); !fault.empty())
             return Fail("in load/unload cycle " + std::to_string(cycle) + ", " + fault);
-        if (StillMapped(box.libraryOf(context.plugin)))
+        if (host::SharedLibrary::IsMapped(std::filesystem::absolute(box.libraryOf(context.plugin))))
             return Fail("its module stayed mapped after unload " + std::to_string(cycle) +
                         ", so a reload would not start from fresh state");
     }

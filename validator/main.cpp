@@ -1,7 +1,5 @@
 // travenor-validate: loads a plugin through the host's own loader and runs named tests on it, each
 // in a process of its own. See the README's "Plugin validator" section.
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "host/platform/ProgramPlace.h"
 #include "validator/IsolatedRun.h"
 #include "validator/Report.h"
 #include "validator/Sanitizer.h"
@@ -53,11 +52,7 @@ std::string Usage() {
     return text.str();
 }
 
-std::filesystem::path DefaultHostFolder() {
-    std::error_code error;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path("travenor") : exe.parent_path() / "travenor";
-}
+std::filesystem::path DefaultHostFolder() { return travenor::host::ExecutableFolder() / "travenor"; }
 
 std::optional<unsigned long long> Number(const std::string& text, unsigned long long lowest, unsigned long long highest) {
     if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
@@ -181,6 +176,9 @@ const char* Word(Verdict verdict) { return verdict == Verdict::Pass ? "PASS" : v
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    if (argc == 2 && std::string(argv[1]) == kTestProcessOption) return RunOrderedTest();
+#endif
     std::string error;
     const std::optional<Options> parsed = Parse(argc, argv, error);
     if (!parsed) {
@@ -216,7 +214,10 @@ int main(int argc, char** argv) {
                   << "; --folder names another host folder)\n";
         return 2;
     }
-    if (!options.seeded) context.seed = std::random_device{}() ^ (static_cast<std::uint64_t>(getpid()) << 32);
+    if (!options.seeded) {
+        std::random_device device;
+        context.seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    }
     TakeChargeOfInterruptsAndOrphans();
     std::cout << "Validating " << context.plugin << " at strictness " << context.strictness << ", seed " << context.seed
               << " (replay with --seed " << context.seed << ")" << std::endl;
