@@ -1,28 +1,46 @@
 // travenor-validate as a user runs it: it passes a sound plugin and a busy one, fails each plugin
 // broken on purpose with a sentence that names the fault, keeps a misbehaving plugin in its box,
 // replays a failure from its replay line, and writes a JUnit report a CI system can read.
-#include <fcntl.h>
 #include <gmock/gmock.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/support/HostProgram.h"
+#include "tests/support/TemporaryFolder.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+#else
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
-#include <string>
 #include <thread>
 
-using testing::ContainsRegex;
-using testing::HasSubstr;
-
 extern char** environ;
+#endif
+
+using testing::HasSubstr;
+using testing_support::HostProgram;
+using testing_support::TemporaryFolder;
 
 namespace {
+
+// A search with the standard library's regular expressions, the same on every platform (GoogleTest's
+// own on Windows knows no bracket expressions).
+MATCHER_P(Finds, pattern, "contains regular expression \"" + std::string(pattern) + "\"") {
+    return std::regex_search(std::string(arg), std::regex(pattern));
+}
 
 struct ValidatorRun {
     int status = -1;
@@ -37,51 +55,70 @@ struct ValidatorRun {
 
 // A temporary folder of its own for each run, so that what a run leaves behind can be seen.
 struct OwnTemp {
-    std::filesystem::path path;
-    OwnTemp() {
-        char name[] = "/tmp/validator-test-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~OwnTemp() { std::filesystem::remove_all(path); }
+    TemporaryFolder folder{"validator"};
+    const std::filesystem::path& path = folder.path();
     bool empty() const { return std::filesystem::is_empty(path); }
+    // What points the validator's temporary files there.
+    std::vector<std::string> environment() const {
+#if defined(_WIN32)
+        return {"TMP=" + path.string(), "TEMP=" + path.string()};
+#else
+        return {"TMPDIR=" + path.string()};
+#endif
+    }
 };
 
-std::string Read(FILE* pipe) {
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    return text;
-}
-
-ValidatorRun Shell(const std::string& command) {
-    ValidatorRun run;
-    const auto start = std::chrono::steady_clock::now();
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    run.output = Read(pipe);
-    const int status = pclose(pipe);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
 // stderr is left out unless asked for: sanitizer reports of broken plugins belong there.
-ValidatorRun Validate(const std::string& arguments, const OwnTemp* temp = nullptr, bool withErrors = false) {
-    const std::string prefix = temp ? "TMPDIR=" + temp->path.string() + " " : "";
-    return Shell(prefix + VALIDATOR_PATH + " " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null"));
+ValidatorRun Validate(const std::string& arguments, const OwnTemp* temp = nullptr, bool withErrors = false,
+                      const std::filesystem::path& workFolder = {}) {
+    HostProgram validator(arguments, {}, workFolder);
+    validator.program = VALIDATOR_PATH;
+    validator.timeLimitSeconds = 900;
+    if (temp) validator.environment = temp->environment();
+    const auto start = std::chrono::steady_clock::now();
+    const testing_support::ProgramRun run = validator.run();
+    return {run.exitCode, run.out + (withErrors ? run.err : ""),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
 }
 
-// Processes still running whose environment names the folder: strays of a run that used it.
-int ProcessesUsing(const OwnTemp& temp) {
-    int count = 0;
-    const std::string marker = "TMPDIR=" + temp.path.string();
-    for (auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream environment(entry.path() / "environ", std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(environment)), std::istreambuf_iterator<char>());
-        if (text.find(marker + '\0') != std::string::npos || text.ends_with(marker)) ++count;
+// Processes still running that a run started: on Linux those whose environment names its folder; on
+// Windows, where no process can read another's environment, those that were not running before it.
+class Strays {
+public:
+    explicit Strays(const OwnTemp& temp) : temp_(temp), before_(Running()) {}
+    int count() const {
+#if defined(_WIN32)
+        int strays = 0;
+        for (auto pid : Running()) strays += before_.contains(pid) ? 0 : 1;
+        return strays;
+#else
+        int count = 0;
+        const std::string marker = temp_.environment().front();
+        for (auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream environment(entry.path() / "environ", std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(environment)), std::istreambuf_iterator<char>());
+            if (text.find(marker + '\0') != std::string::npos || text.ends_with(marker)) ++count;
+        }
+        return count;
+#endif
     }
-    return count;
-}
+
+private:
+    static std::set<unsigned long> Running() {
+        std::set<unsigned long> pids;
+#if defined(_WIN32)
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (bool more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+            pids.insert(entry.th32ProcessID);
+        CloseHandle(snapshot);
+#endif
+        return pids;
+    }
+    const OwnTemp& temp_;
+    std::set<unsigned long> before_;
+};
 
 const std::string kBroken = std::string("--folder ") + BROKEN_PLUGIN_FOLDER;
 
@@ -91,9 +128,9 @@ TEST(Validator, PassesKorvaneSkipsWhatItCannotCheckAndSaysSo) {
     ValidatorRun run = Validate("Korvane --strictness 1 --seed 7");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("Validating Korvane at strictness 1, seed 7 (replay with --seed 7)"));
-    EXPECT_THAT(run.output, ContainsRegex("PASS descriptor \\([0-9.]+ s of [0-9]+ s\\)"));
+    EXPECT_THAT(run.output, Finds("PASS descriptor \\([0-9.]+ s of [0-9]+ s\\)"));
     EXPECT_THAT(run.output, HasSubstr("SKIP console-chaos: it runs from strictness 2"));
-    EXPECT_THAT(run.lastLine(), ContainsRegex("^[0-9]+ passed, 0 failed, 2 skipped$"));
+    EXPECT_THAT(run.lastLine(), Finds("^[0-9]+ passed, 0 failed, 2 skipped$"));
 }
 
 TEST(Validator, ARunWhereEveryTestSkippedFails) {
@@ -130,13 +167,14 @@ TEST_P(BrokenPlugin, FailsWithASentenceInTimeLeavingNothingBehind) {
     if (c.needsSanitizer) GTEST_SKIP() << "only a sanitized build sees a write to freed memory";
 #endif
     OwnTemp temp;
+    const Strays strays(temp);
     ValidatorRun run = Validate(std::string(c.plugin) + " " + kBroken + " --seed 3 " + c.arguments, &temp);
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_THAT(run.output, ContainsRegex(std::string("FAIL [a-z-]+ \\([0-9.]+ s of [0-9]+ s\\): .*") + c.sentence)) << run.output;
+    EXPECT_THAT(run.output, Finds(std::string("FAIL [a-z-]+ \\([0-9.]+ s of [0-9]+ s\\): .*") + c.sentence)) << run.output;
     EXPECT_EQ(run.lastLine(), "0 passed, 1 failed, 0 skipped");
     EXPECT_LT(run.seconds, c.mostSeconds) << run.output;
     EXPECT_TRUE(temp.empty()) << "a sandbox was left in " << temp.path;
-    EXPECT_EQ(ProcessesUsing(temp), 0) << "a process of the run outlived it";
+    EXPECT_EQ(strays.count(), 0) << "a process of the run outlived it";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A sanitized build catches the fault itself and reports it before the process ends; either
         // way the step and the callback are named.
         BrokenCase{"CrashInMatch", "--strictness 2 --test game-state-chaos",
-                   "(crashed with signal 11 \\(SIGSEGV\\)|ended with exit status 1 before the test finished), in game "
+                   "(crashed with signal 11 \\(SIGSEGV\\)|crashed with exception 0xC0000005 \\(access violation\\)|"
+                   "ended with exit status 1 before the test finished), in game "
                    "state [0-9]+ of 600, inside CrashInMatch's hook after \"Function TAGame.Car_TA.SetVehicleInput\"",
                    false, 60},
         BrokenCase{"TimerIntoFreedMemory", "--strictness 2 --test unload-mid-match", "a sanitizer report", true, 60},
@@ -165,15 +204,23 @@ INSTANTIATE_TEST_SUITE_P(
                    false, 60},
         // Ten seconds into a 4v4: only the long tests of a high strictness get there.
         BrokenCase{"CrashOnTenThousandthInput", "--strictness 10 --test flat-memory",
-                   "(crashed with signal 11 \\(SIGSEGV\\)|ended with exit status 1 before the test finished), in "
+                   "(crashed with signal 11 \\(SIGSEGV\\)|crashed with exception 0xC0000005 \\(access violation\\)|"
+                   "ended with exit status 1 before the test finished), in "
                    "minute 1 of the first half hour of a 4v4",
                    false, 300}),
     [](const auto& info) { return std::string(info.param.plugin); });
 
 TEST(Validator, ACrashReportHasABacktraceWithFunctionNames) {
     ValidatorRun run = Validate("CrashInMatch " + kBroken + " --strictness 2 --seed 3 --test game-state-chaos", nullptr, true);
+#if defined(_WIN32)
+    // A Windows program has no reader for MinGW's debug information: module, offset, and the address
+    // addr2line takes.
+    EXPECT_THAT(run.output, Finds("#0 CrashInMatch\\.dll\\+0x[0-9a-f]+, address 0x[0-9a-f]+ in the module's own numbering"))
+        << run.output;
+#else
     // Ours, or the sanitizer's: either names the plugin's own function, in its module, with a source line.
-    EXPECT_THAT(run.output, ContainsRegex("#0 [^\n]*BrokenPlugin::onLoad[^\n]*(:[0-9]+[^\n]*CrashInMatch|CrashInMatch[^\n]*:[0-9]+)")) << run.output;
+    EXPECT_THAT(run.output, Finds("#0 [^\n]*BrokenPlugin::onLoad[^\n]*(:[0-9]+[^\n]*CrashInMatch|CrashInMatch[^\n]*:[0-9]+)")) << run.output;
+#endif
 }
 
 // Busy every tick for an hour of game time, in every way a plugin can hand the host something to keep.
@@ -193,7 +240,7 @@ TEST(Validator, PastingTheReplayLineReproducesTheFailure) {
     std::smatch replay;
     ASSERT_TRUE(std::regex_search(first.output, replay, std::regex("\nReplay: travenor-validate (.*)\n"))) << first.output;
     // Pasted from elsewhere: the folder in the line must not depend on where it was run.
-    ValidatorRun again = Shell("cd / && " + std::string(VALIDATOR_PATH) + " " + replay[1].str() + " 2>/dev/null");
+    ValidatorRun again = Validate(replay[1].str(), nullptr, false, "/");
     auto failures = [](const std::string& output) {
         std::string lines;
         std::istringstream in(output);
@@ -203,13 +250,13 @@ TEST(Validator, PastingTheReplayLineReproducesTheFailure) {
     };
     EXPECT_THAT(failures(first.output), HasSubstr("FAIL game-state-chaos: at step "));
     EXPECT_EQ(failures(again.output), failures(first.output)) << again.output;
-    EXPECT_THAT(again.lastLine(), ContainsRegex("^0 passed, [1-9][0-9]* failed, 0 skipped$"));
+    EXPECT_THAT(again.lastLine(), Finds("^0 passed, [1-9][0-9]* failed, 0 skipped$"));
 }
 
 TEST(Validator, FailuresOnlyHidesPassesAndSkips) {
     ValidatorRun run = Validate("NonFiniteLine " + kBroken + " --strictness 1 --seed 5 --failures-only");
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.output, testing::Not(ContainsRegex("(PASS|SKIP) ")));
+    EXPECT_THAT(run.output, testing::Not(Finds("(PASS|SKIP) ")));
     EXPECT_THAT(run.output, HasSubstr("FAIL "));
 }
 
@@ -240,9 +287,12 @@ TEST(Validator, TheReadmeTableIsTheListOfTests) {
 }
 
 struct WrongCommandLine {
-    const char* arguments;
-    const char* says;
+    std::string arguments;
+    std::string says;
 };
+
+// A folder's plugins/ as the validator names it: absolute, with the platform's separators.
+std::string PluginsIn(const std::filesystem::path& folder) { return (std::filesystem::absolute(folder) / "plugins").string(); }
 
 class ValidatorRefuses : public testing::TestWithParam<WrongCommandLine> {};
 
@@ -256,10 +306,10 @@ TEST_P(ValidatorRefuses, NamingWhatIsWrongInOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Validator, ValidatorRefuses,
     testing::Values(
-        WrongCommandLine{"Nope", "/travenor/plugins (it holds Korvane, NetcodePlugin; --folder names another host folder)"},
+        WrongCommandLine{"Nope", (std::filesystem::path("travenor") / "plugins").make_preferred().string() + " (it holds Korvane, NetcodePlugin; --folder names another host folder)"},
         WrongCommandLine{"Nope --folder " BROKEN_PLUGIN_FOLDER,
-                         "no module Nope.dll in " BROKEN_PLUGIN_FOLDER "/plugins (it holds BusyEveryTick, CrashInMatch"},
-        WrongCommandLine{"Korvane --folder /nowhere", "no module Korvane.dll in /nowhere/plugins (no such folder"},
+                         "no module Nope.dll in " + PluginsIn(BROKEN_PLUGIN_FOLDER) + " (it holds BusyEveryTick, CrashInMatch"},
+        WrongCommandLine{"Korvane --folder /nowhere", "no module Korvane.dll in " + PluginsIn("/nowhere") + " (no such folder"},
         WrongCommandLine{"Korvane --strictness 11", "--strictness takes a whole number from 1 to 10, not \"11\""},
         WrongCommandLine{"Korvane --seed abc", "--seed takes a whole number from 0 to 9999999999999999999, not \"abc\""},
         WrongCommandLine{"Korvane --timeout 0", "--timeout takes whole seconds from 1 to 86400, not \"0\""},
@@ -270,7 +320,12 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCommandLine{"", "name the plugin to validate"}));
 
 TEST(Validator, CtrlCEndsTheTestAndRemovesItsSandbox) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Ctrl-C reaches a Windows program through a console it shares with the one pressing it; this "
+                    "test has no console to share under Wine";
+#else
     OwnTemp temp;
+    const Strays strays(temp);
     const std::string tmpdir = "TMPDIR=" + temp.path.string();
     std::vector<std::string> words = {VALIDATOR_PATH, "HangsIgnoringAlarm", "--folder", BROKEN_PLUGIN_FOLDER,
                                       "--test", "game-state-chaos", "--timeout", "600"};
@@ -297,7 +352,8 @@ TEST(Validator, CtrlCEndsTheTestAndRemovesItsSandbox) {
     waitpid(validator, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
     EXPECT_TRUE(temp.empty());
-    EXPECT_EQ(ProcessesUsing(temp), 0);
+    EXPECT_EQ(strays.count(), 0);
+#endif
 }
 
 TEST(Validator, WritesAJUnitReportWithEveryVerdict) {
@@ -308,12 +364,14 @@ TEST(Validator, WritesAJUnitReportWithEveryVerdict) {
     EXPECT_EQ(run.status, 1) << run.output;
     std::ifstream in(file);
     const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(Shell("xmllint --noout " + file + " 2>&1").status, 0) << xml;
-    EXPECT_THAT(xml, ContainsRegex("<testsuite name=\"travenor-validate CrashInMatch\" tests=\"3\" failures=\"1\" errors=\"0\" "
+#if !defined(_WIN32)  // xmllint is a Linux program
+    EXPECT_EQ(std::system(("xmllint --noout " + file + " 2>&1").c_str()), 0) << xml;
+#endif
+    EXPECT_THAT(xml, Finds("<testsuite name=\"travenor-validate CrashInMatch\" tests=\"3\" failures=\"1\" errors=\"0\" "
                                    "skipped=\"1\" time=\"[0-9.]+\">"));
-    EXPECT_THAT(xml, ContainsRegex("<testcase classname=\"CrashInMatch\" name=\"descriptor\" time=\"[0-9.]+\">"));
+    EXPECT_THAT(xml, Finds("<testcase classname=\"CrashInMatch\" name=\"descriptor\" time=\"[0-9.]+\">"));
     EXPECT_THAT(xml, HasSubstr("<skipped message=\"nothing to check: no companion is installed beside it\"/>"));
     // The sentence quotes the hooked function: escaped, never ending the attribute early.
-    EXPECT_THAT(xml, ContainsRegex("<failure message=\"[^\"<>]*inside CrashInMatch&apos;s hook after "
+    EXPECT_THAT(xml, Finds("<failure message=\"[^\"<>]*inside CrashInMatch&apos;s hook after "
                                    "&quot;Function TAGame.Car_TA.SetVehicleInput&quot;"));
 }

@@ -28,6 +28,13 @@ constexpr std::size_t kToleratedBytes = 2u << 20;
 std::size_t HeapInUse() {
 #ifdef VALIDATOR_ADDRESS_SANITIZER
     return __sanitizer_get_current_allocated_bytes();
+#elif defined(_WIN32)
+    // The C runtime's heap, block by block: Windows keeps no running total.
+    _HEAPINFO entry{};
+    std::size_t used = 0;
+    while (_heapwalk(&entry) == _HEAPOK)
+        if (entry._useflag == _USEDENTRY) used += entry._size;
+    return used;
 #else
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;

@@ -241,8 +241,9 @@ int RunOrderedTest() {
     if (!std::freopen("NUL", "r", stdin)) return 2;
     const std::string& nonce = orders[0];
     HANDLE result = HandleFrom<HANDLE>(orders[1]);
-    auto* record = static_cast<CrashRecord*>(
-        MapViewOfFile(HandleFrom<HANDLE>(orders[2]), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(CrashRecord)));
+    HANDLE mapping = HandleFrom<HANDLE>(orders[2]);
+    auto* record = static_cast<CrashRecord*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(CrashRecord)));
+    CloseHandle(mapping);  // the view stays; the plugin finds no handle to it
     const ValidatorTest* test = nullptr;
     for (auto& candidate : AllTests())
         if (candidate.name == orders[4]) test = &candidate;

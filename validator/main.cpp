@@ -144,14 +144,22 @@ std::vector<std::string> ModulesIn(const std::filesystem::path& plugins) {
     return names;
 }
 
-// A line that can be pasted into a shell as it stands.
+// A line that can be pasted into a shell (on Windows, a command prompt) as it stands.
 std::string ShellWord(const std::string& word) {
+#if defined(_WIN32)
+    // Windows names hold no double quote; drive letters and backslashes need no quoting there.
+    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./=:+,@\\") ==
+                             std::string::npos)
+        return word;
+    return "\"" + word + "\"";
+#else
     if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./=:+,@") ==
                              std::string::npos)
         return word;
     std::string quoted = "'";
     for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+#endif
 }
 
 std::string ReplayLine(const Options& options, const std::vector<std::string>& failed) {
@@ -203,6 +211,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     RunContext& context = options.context;
+    // Each test's process resolves the folder as the validator does, wherever it runs.
+    std::error_code unresolved;
+    if (auto absolute = std::filesystem::absolute(context.hostFolder, unresolved); !unresolved) context.hostFolder = absolute;
     const std::filesystem::path plugins = context.hostFolder / "plugins";
     if (!std::filesystem::exists(plugins / (context.plugin + ".dll"))) {
         const auto found = ModulesIn(plugins);
@@ -216,7 +227,8 @@ int main(int argc, char** argv) {
     }
     if (!options.seeded) {
         std::random_device device;
-        context.seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+        // 63 bits: every seed the validator picks is one --seed takes back.
+        context.seed = (static_cast<std::uint64_t>(device()) << 31) ^ device();
     }
     TakeChargeOfInterruptsAndOrphans();
     std::cout << "Validating " << context.plugin << " at strictness " << context.strictness << ", seed " << context.seed

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cwchar>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -87,13 +88,22 @@ ProgramRun HostProgram::run() const {
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in, startup.hStdOutput = out, startup.hStdError = err;
-    std::wstring commandLine = L"\"" + HostProgramFile().wstring() + L"\" " + Wide(arguments);
+    std::wstring commandLine =
+        L"\"" + (program.empty() ? HostProgramFile() : program).wstring() + L"\" " + Wide(arguments);
     const std::filesystem::path folder = workFolder.empty() ? streams.path() : workFolder;
+    // The test's own environment and the additions, as the block CreateProcessW takes: NAME=value\0...\0.
+    std::wstring block;
+    if (wchar_t* own = GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = own; *entry; entry += std::wcslen(entry) + 1) block.append(entry, std::wcslen(entry) + 1);
+        FreeEnvironmentStringsW(own);
+    }
+    for (const std::string& entry : environment) block += Wide(entry) + L'\0';
+    block += L'\0';
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
-                       &process)) {
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, block.data(),
+                       folder.c_str(), &startup, &process)) {
         DWORD code = 0;
-        if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0 &&
+        if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeLimitSeconds) * 1000) == WAIT_OBJECT_0 &&
             GetExitCodeProcess(process.hProcess, &code))
             run.exitCode = static_cast<int>(code);
         else
@@ -120,15 +130,18 @@ ProgramRun HostProgram::run() const {
     // Interrupted, the program still has the rest of the two minutes to end by itself. In the
     // foreground, timeout sends its one SIGINT to the program alone, as a terminal's Ctrl-C does;
     // otherwise it sends a second to its process group, and a second Ctrl-C ends the program at once.
-    const std::string timeout = interruptAfter > 0 ? "timeout --foreground --preserve-status -s INT -k 120 " +
+    const std::string limit = std::to_string(timeLimitSeconds);
+    const std::string timeout = interruptAfter > 0 ? "timeout --foreground --preserve-status -s INT -k " + limit + " " +
                                                          std::to_string(interruptAfter) + " "
-                                                   : std::string("timeout 120 ");
+                                                   : "timeout " + limit + " ";
+    std::string additions;
+    for (const std::string& entry : environment) additions += Quoted(entry) + " ";
     std::string command = "cd " + Quoted(workFolder.empty() ? streams.path() : workFolder) + " && { " + source +
-                          "; } | " + timeout + HOST_PROGRAM_PATH " " + arguments + " >" + Quoted(streams / "out") +
-                          " 2>" + Quoted(streams / "err");
+                          "; } | env " + additions + timeout + Quoted(program.empty() ? HOST_PROGRAM_PATH : program) +
+                          " " + arguments + " >" + Quoted(streams / "out") + " 2>" + Quoted(streams / "err");
     ProgramRun run;
     const int status = std::system(command.c_str());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = WIFEXITED(status) && WEXITSTATUS(status) != 124 ? WEXITSTATUS(status) : -1;
     run.out = ReadAll(streams / "out");
     run.err = ReadAll(streams / "err");
     return run;

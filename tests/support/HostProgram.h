@@ -24,6 +24,9 @@ struct HostProgram {
     std::string input;                  // written to its standard input
     std::filesystem::path workFolder;   // where it runs (and where its relative paths land)
     double interruptAfter = 0;          // seconds: then Ctrl-C (SIGINT), as a user presses it (not on Windows)
+    std::filesystem::path program;      // another program of the build instead of the host, such as the validator
+    std::vector<std::string> environment;  // NAME=value, added to the test's own environment
+    int timeLimitSeconds = 120;         // then it is ended, and its exit code is -1
 
     ProgramRun run() const;
 };

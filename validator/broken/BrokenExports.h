@@ -10,22 +10,22 @@ namespace {
 std::shared_ptr<BrokenPlugin> instance;
 }
 
-extern "C" TRAVENOR_API void* getPlugin() {
+extern "C" TRAVENOR_PLUGIN_API void* getPlugin() {
     if (!instance) instance = std::make_shared<BrokenPlugin>();
     return &instance;
 }
 
 #ifndef KEEP_OWN_DELETE_ME
-extern "C" TRAVENOR_API void deleteMe() { instance.reset(); }
+extern "C" TRAVENOR_PLUGIN_API void deleteMe() { instance.reset(); }
 #else
-extern "C" TRAVENOR_API void deleteMe();
+extern "C" TRAVENOR_PLUGIN_API void deleteMe();
 #endif
 
 #ifndef PLUGIN_PURPOSE
 #define PLUGIN_PURPOSE "a plugin broken on purpose for the validator's own tests"
 #endif
 
-extern "C" TRAVENOR_API const Travenor::Plugin::PluginDescriptor exports = {
+extern "C" TRAVENOR_PLUGIN_API const Travenor::Plugin::PluginDescriptor exports = {
     95, 0, __FILE__, kBrokenClass, PLUGIN_PURPOSE, "0.0.1", 1, 0,
     &getPlugin, &deleteMe,
 };

@@ -6,7 +6,7 @@ constexpr char kBrokenClass[] = "LeakingDeleteMe";
 #define KEEP_OWN_DELETE_ME
 #include "validator/broken/BrokenExports.h"
 
-extern "C" TRAVENOR_API void deleteMe() {
+extern "C" TRAVENOR_PLUGIN_API void deleteMe() {
     new std::shared_ptr<BrokenPlugin>(instance);  // a copy nobody ever releases
     instance.reset();
 }
