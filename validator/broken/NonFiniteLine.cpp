@@ -1,4 +1,4 @@
-// Broken on purpose: once a match has a ball somewhere off the pitch, it draws a line to a
+// Broken on purpose: once a match has any ball somewhere off the pitch, it draws a line to a
 // coordinate that is not finite.
 #include <cmath>
 
@@ -10,10 +10,13 @@ public:
         gameWrapper->RegisterDrawable([this](CanvasWrapper canvas) {
             ServerWrapper server = gameWrapper->GetCurrentGameState();
             if (!server) return;
-            BallWrapper ball = server.GetGameBalls().Get(0);
-            if (!ball) return;
-            const Vector at = ball.GetLocation();
-            canvas.DrawLine({0, 0}, {at.x / (std::fabs(at.y) < 1e5f ? 1.0f : 0.0f), 0});
+            ArrayWrapper<BallWrapper> balls = server.GetGameBalls();
+            for (int i = 0; i < balls.Count(); ++i) {
+                BallWrapper ball = balls.Get(i);
+                if (!ball) continue;
+                const Vector at = ball.GetLocation();
+                if (std::fabs(at.y) >= 1e5f) canvas.DrawLine({0, 0}, {at.x / 0.0f, 0});
+            }
         });
     }
 };
