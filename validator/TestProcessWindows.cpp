@@ -8,11 +8,13 @@
 // After windows.h, which they need.
 #include <psapi.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "validator/Breadcrumb.h"
@@ -100,10 +102,14 @@ DWORD WINAPI WatchForHang(void* hangEvent) {
     return 0;
 }
 
-template <typename T>
-T HandleFrom(const std::string& number) {
-    return reinterpret_cast<T>(static_cast<std::uintptr_t>(std::stoull(number)));
+// A whole number of the orders; none when the text is not one.
+std::optional<unsigned long long> Number(const std::string& text) {
+    unsigned long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty() ? std::optional(value) : std::nullopt;
 }
+
+HANDLE HandleNumbered(unsigned long long number) { return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(number)); }
 
 // ---- in the validator
 
@@ -237,11 +243,14 @@ int RunOrderedTest() {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) orders.push_back(line);
     if (orders.size() != 10) return 2;
+    const auto resultNumber = Number(orders[1]), mappingNumber = Number(orders[2]), hangNumber = Number(orders[3]),
+               strictness = Number(orders[8]), seed = Number(orders[9]);
+    if (!resultNumber || !mappingNumber || !hangNumber || !strictness || *strictness > 10 || !seed) return 2;
     // Nothing of the orders stays readable for the plugin.
     if (!std::freopen("NUL", "r", stdin)) return 2;
     const std::string& nonce = orders[0];
-    HANDLE result = HandleFrom<HANDLE>(orders[1]);
-    HANDLE mapping = HandleFrom<HANDLE>(orders[2]);
+    HANDLE result = HandleNumbered(*resultNumber);
+    HANDLE mapping = HandleNumbered(*mappingNumber);
     auto* record = static_cast<CrashRecord*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(CrashRecord)));
     CloseHandle(mapping);  // the view stays; the plugin finds no handle to it
     const ValidatorTest* test = nullptr;
@@ -252,8 +261,8 @@ int RunOrderedTest() {
     context.plugin = orders[5];
     context.hostFolder = FromUtf8(orders[6]);
     context.sandboxRoot = FromUtf8(orders[7]);
-    context.strictness = std::stoi(orders[8]);
-    context.seed = std::stoull(orders[9]);
+    context.strictness = static_cast<int>(*strictness);
+    context.seed = *seed;
 
     childRecord = record;
     UseCrashRecord(record);
@@ -261,7 +270,7 @@ int RunOrderedTest() {
     ULONG guarantee = 64 << 10;  // room for the handler after a stack overflow
     SetThreadStackGuarantee(&guarantee);
     SetUnhandledExceptionFilter(OnUnhandledException);
-    if (HANDLE watcher = CreateThread(nullptr, 0, WatchForHang, HandleFrom<HANDLE>(orders[3]), 0, nullptr)) CloseHandle(watcher);
+    if (HANDLE watcher = CreateThread(nullptr, 0, WatchForHang, HandleNumbered(*hangNumber), 0, nullptr)) CloseHandle(watcher);
 
     WriteAll(result, ResultMessage(nonce, RunHere(*test, context)));
     CloseHandle(result);
