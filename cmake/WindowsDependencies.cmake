@@ -1,11 +1,13 @@
 # The Windows build's dependencies, all from Debian: fmt's headers (header-only), stb's headers,
 # Dear ImGui's sources from its source package, ENet's from the copy inside the love source package,
-# GoogleTest's sources from the googletest package. scripts/stages/windows fetches the source packages
-# and passes their folders as IMGUI_SOURCE_DIR and ENET_SOURCE_DIR.
+# GLFW's from its source package, GoogleTest's sources from the googletest package.
+# scripts/stages/windows fetches the source packages and passes their folders as IMGUI_SOURCE_DIR,
+# ENET_SOURCE_DIR and GLFW_SOURCE_DIR.
 
 set(IMGUI_SOURCE_DIR "" CACHE PATH "Dear ImGui's sources, unpacked from Debian's imgui source package")
 set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources from Debian's googletest package")
 set(ENET_SOURCE_DIR "" CACHE PATH "The unpacked love source package, whose src/libraries/enet/libenet is ENet")
+set(GLFW_SOURCE_DIR "" CACHE PATH "GLFW's sources, unpacked from Debian's glfw3 source package")
 if(NOT EXISTS ${IMGUI_SOURCE_DIR}/imgui.cpp)
   message(FATAL_ERROR "IMGUI_SOURCE_DIR must name the unpacked imgui source package (apt-get source imgui)")
 endif()
@@ -52,6 +54,38 @@ target_link_libraries(enet_static PUBLIC ws2_32 winmm)
 # ENet's licence goes with the programs built from it: the love package's copyright file names it
 # (MIT, Lee Salzman) and carries the licence's text.
 file(COPY ${ENET_SOURCE_DIR}/debian/copyright DESTINATION ${CMAKE_BINARY_DIR}/licences/enet)
+
+# GLFW for the live window: its Win32 window and WGL context sources, as its own build picks them
+# for Windows, without the generated configuration header. The window asks GLFW 3's interface.
+if(NOT EXISTS ${GLFW_SOURCE_DIR}/include/GLFW/glfw3.h)
+  message(FATAL_ERROR "GLFW_SOURCE_DIR must name the unpacked glfw3 source package (apt-get source glfw3)")
+endif()
+file(STRINGS ${GLFW_SOURCE_DIR}/include/GLFW/glfw3.h GLFW_VERSION_LINES REGEX "#define GLFW_VERSION_(MAJOR|MINOR|REVISION) ")
+string(REGEX REPLACE ".*MAJOR +([0-9]+).*MINOR +([0-9]+).*REVISION +([0-9]+).*" "\\1.\\2.\\3" GLFW_VERSION "${GLFW_VERSION_LINES}")
+if(NOT GLFW_VERSION MATCHES "^3\\.[0-9]+\\.[0-9]+$")
+  message(FATAL_ERROR "GLFW ${GLFW_VERSION} in ${GLFW_SOURCE_DIR}: the window needs GLFW 3.x")
+endif()
+message(STATUS "GLFW ${GLFW_VERSION} from ${GLFW_SOURCE_DIR}")
+set(GLFW_LIBRARY_DIR ${GLFW_SOURCE_DIR}/src)
+add_library(glfw STATIC
+  ${GLFW_LIBRARY_DIR}/context.c ${GLFW_LIBRARY_DIR}/init.c ${GLFW_LIBRARY_DIR}/input.c
+  ${GLFW_LIBRARY_DIR}/monitor.c ${GLFW_LIBRARY_DIR}/vulkan.c ${GLFW_LIBRARY_DIR}/window.c
+  ${GLFW_LIBRARY_DIR}/win32_init.c ${GLFW_LIBRARY_DIR}/win32_joystick.c ${GLFW_LIBRARY_DIR}/win32_monitor.c
+  ${GLFW_LIBRARY_DIR}/win32_time.c ${GLFW_LIBRARY_DIR}/win32_thread.c ${GLFW_LIBRARY_DIR}/win32_window.c
+  ${GLFW_LIBRARY_DIR}/wgl_context.c ${GLFW_LIBRARY_DIR}/egl_context.c ${GLFW_LIBRARY_DIR}/osmesa_context.c)
+target_include_directories(glfw SYSTEM PUBLIC ${GLFW_SOURCE_DIR}/include)
+target_compile_definitions(glfw PRIVATE _GLFW_WIN32 UNICODE _UNICODE)
+target_compile_options(glfw PRIVATE -w)
+target_link_libraries(glfw PUBLIC gdi32)
+file(COPY ${GLFW_SOURCE_DIR}/LICENSE.md DESTINATION ${CMAKE_BINARY_DIR}/licences/glfw)
+add_library(OpenGL::GL INTERFACE IMPORTED)
+set_target_properties(OpenGL::GL PROPERTIES INTERFACE_LINK_LIBRARIES opengl32)
+
+# Dear ImGui's backends for GLFW and OpenGL 3 (with its own OpenGL loader), part of the library as
+# in Debian's libimgui.a: only the window's objects pull them in.
+target_sources(imgui_static PRIVATE
+  ${IMGUI_SOURCE_DIR}/backends/imgui_impl_glfw.cpp ${IMGUI_SOURCE_DIR}/backends/imgui_impl_opengl3.cpp)
+target_link_libraries(imgui_static PRIVATE glfw OpenGL::GL)
 
 if(KORVANE_TESTS)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
