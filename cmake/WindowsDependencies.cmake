@@ -32,18 +32,25 @@ add_library(imgui_static STATIC
 target_include_directories(imgui_static SYSTEM PUBLIC ${IMGUI_SOURCE_DIR})
 target_compile_options(imgui_static PRIVATE -w)
 
+# Fails the configuration unless the version that HEADER's PREFIX_MAJOR, PREFIX_MINOR and PREFIX_LAST
+# defines spell starts with SERIES (e.g. 1.3), the series that USER (what needs it) was written for.
+function(require_header_version name header prefix last series user)
+  file(STRINGS ${header} lines REGEX "#define ${prefix}_(MAJOR|MINOR|${last}) ")
+  string(REGEX REPLACE ".*MAJOR +([0-9]+).*MINOR +([0-9]+).*${last} +([0-9]+).*" "\\1.\\2.\\3" version "${lines}")
+  string(REPLACE "." "\\." series_pattern "${series}")
+  if(NOT version MATCHES "^${series_pattern}\\.[0-9.]+$")
+    message(FATAL_ERROR "${name} ${version} in ${header}: ${user} needs ${name} ${series}.x")
+  endif()
+  message(STATUS "${name} ${version} from ${header}")
+endfunction()
+
 # ENet, built as the Linux package builds it. The link speaks ENet 1.3's protocol: a copy of another
 # series would not talk to the Linux build's peers.
 set(ENET_LIBRARY_DIR ${ENET_SOURCE_DIR}/src/libraries/enet/libenet)
 if(NOT EXISTS ${ENET_LIBRARY_DIR}/include/enet/enet.h)
   message(FATAL_ERROR "ENET_SOURCE_DIR must name the unpacked love source package (apt-get source love)")
 endif()
-file(STRINGS ${ENET_LIBRARY_DIR}/include/enet/enet.h ENET_VERSION_LINES REGEX "#define ENET_VERSION_(MAJOR|MINOR|PATCH) ")
-string(REGEX REPLACE ".*MAJOR ([0-9]+).*MINOR ([0-9]+).*PATCH ([0-9]+).*" "\\1.\\2.\\3" ENET_VERSION "${ENET_VERSION_LINES}")
-if(NOT ENET_VERSION MATCHES "^1\\.3\\.[0-9]+$")
-  message(FATAL_ERROR "ENet ${ENET_VERSION} in ${ENET_LIBRARY_DIR}: the link needs ENet 1.3.x")
-endif()
-message(STATUS "ENet ${ENET_VERSION} from ${ENET_LIBRARY_DIR}")
+require_header_version(ENet ${ENET_LIBRARY_DIR}/include/enet/enet.h ENET_VERSION PATCH 1.3 "the link")
 add_library(enet_static STATIC
   ${ENET_LIBRARY_DIR}/callbacks.c ${ENET_LIBRARY_DIR}/compress.c ${ENET_LIBRARY_DIR}/host.c
   ${ENET_LIBRARY_DIR}/list.c ${ENET_LIBRARY_DIR}/packet.c ${ENET_LIBRARY_DIR}/peer.c
@@ -60,12 +67,7 @@ file(COPY ${ENET_SOURCE_DIR}/debian/copyright DESTINATION ${CMAKE_BINARY_DIR}/li
 if(NOT EXISTS ${GLFW_SOURCE_DIR}/include/GLFW/glfw3.h)
   message(FATAL_ERROR "GLFW_SOURCE_DIR must name the unpacked glfw3 source package (apt-get source glfw3)")
 endif()
-file(STRINGS ${GLFW_SOURCE_DIR}/include/GLFW/glfw3.h GLFW_VERSION_LINES REGEX "#define GLFW_VERSION_(MAJOR|MINOR|REVISION) ")
-string(REGEX REPLACE ".*MAJOR +([0-9]+).*MINOR +([0-9]+).*REVISION +([0-9]+).*" "\\1.\\2.\\3" GLFW_VERSION "${GLFW_VERSION_LINES}")
-if(NOT GLFW_VERSION MATCHES "^3\\.[0-9]+\\.[0-9]+$")
-  message(FATAL_ERROR "GLFW ${GLFW_VERSION} in ${GLFW_SOURCE_DIR}: the window needs GLFW 3.x")
-endif()
-message(STATUS "GLFW ${GLFW_VERSION} from ${GLFW_SOURCE_DIR}")
+require_header_version(GLFW ${GLFW_SOURCE_DIR}/include/GLFW/glfw3.h GLFW_VERSION REVISION 3 "the window")
 set(GLFW_LIBRARY_DIR ${GLFW_SOURCE_DIR}/src)
 add_library(glfw STATIC
   ${GLFW_LIBRARY_DIR}/context.c ${GLFW_LIBRARY_DIR}/init.c ${GLFW_LIBRARY_DIR}/input.c
