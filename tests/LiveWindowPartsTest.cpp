@@ -114,7 +114,7 @@ TEST_F(HeldScripts, AHoldForFramesAndQuitStopTheScript) {
 }
 
 // A script run by a held script is one more level of it: its wait holds both, and its failed line
-// fails the exec line once it ends.
+// fails the exec line once it ends. Each script is named as it was given.
 TEST_F(HeldScripts, ANestedScriptHoldsItsCallerAndItsFailureReachesTheExecLine) {
     const auto inner = Script("inner.cfg", "echo inner\nwait 1\nnosuch\necho inner end\n");
     const auto outer = Script("outer.cfg", "echo outer\nexec " + inner.generic_string() + "\necho outer again\n");
@@ -123,7 +123,7 @@ TEST_F(HeldScripts, ANestedScriptHoldsItsCallerAndItsFailureReachesTheExecLine) 
     EXPECT_THAT(held, ElementsAre(120));
     host->scripts.resume();
     EXPECT_THAT(said(), ElementsAre("outer", "inner", "Unknown command: nosuch (type \"help\")",
-                                    inner.string() + ":3: failed: nosuch", "inner end",
+                                    inner.generic_string() + ":3: failed: nosuch", "inner end",
                                     outer.string() + ":2: failed: exec " + inner.generic_string(), "outer again"));
     EXPECT_TRUE(host->scripts.finished());
     EXPECT_FALSE(host->scripts.lastRunOk());

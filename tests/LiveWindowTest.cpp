@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -12,10 +13,13 @@
 #include "host/picture/SceneView.h"
 #include "host/window/LiveWindow.h"
 #include "host/window/SceneRenderer.h"
+#include "tests/support/HostProgram.h"
 #include "tests/support/Picture.h"
 
 using testing::HasSubstr;
 using testing_support::CheckRim;
+using testing_support::HostProgram;
+using testing_support::ProgramRun;
 using testing_support::Picture;
 using travenor::host::Rgb;
 
@@ -33,32 +37,24 @@ std::filesystem::path Scratch() {
     return folder;
 }
 
-std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+// A path as the host's console reads it in a script line or an argument: with forward slashes, which
+// Windows takes too (a backslash is the console's escape).
+std::string Written(const std::filesystem::path& path) { return path.generic_string(); }
+
+std::string ScriptFile() { return Written(Scratch() / "script.cfg"); }
+
+// travenor-host --window with that script file.
+Session RunWindowOn(const std::string& scriptFile) {
+    const ProgramRun run = HostProgram("--window --script \"" + scriptFile + "\"").run();
+    Session session{run.exitCode, {}, run.err};
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) session.out.push_back(line);
+    return session;
 }
 
-std::filesystem::path ScriptFile() { return Scratch() / "script.cfg"; }
-
-// travenor-host --window with that script file; environment is what goes before the program.
-Session RunWindowOn(const std::string& scriptFile, const std::string& environment = "") {
-    const auto folder = Scratch();
-    const std::string command = environment + " timeout 120 " HOST_PROGRAM_PATH " --window --script " + scriptFile +
-                                " >" + (folder / "out.txt").string() + " 2>" + (folder / "err.txt").string();
-    Session run;
-    const int status = std::system(command.c_str());
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(ReadAll(folder / "out.txt"));
-    for (std::string line; std::getline(lines, line);) run.out.push_back(line);
-    run.err = ReadAll(folder / "err.txt");
-    return run;
-}
-
-Session RunWindow(const std::string& script, const std::string& environment = "") {
+Session RunWindow(const std::string& script) {
     std::ofstream(ScriptFile()) << script;
-    return RunWindowOn(ScriptFile().string(), environment);
+    return RunWindowOn(ScriptFile());
 }
 
 std::vector<std::string> FailedLines(const Session& session) {
@@ -68,11 +64,40 @@ std::vector<std::string> FailedLines(const Session& session) {
     return failed;
 }
 
+#if defined(_WIN32)
+// A Windows program always has a desktop to open its window on (under Wine, the display Wine uses).
+std::string WhyNoDisplay() { return ""; }
+#else
 std::string WhyNoDisplay() {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return "no display server: DISPLAY is not set (the window stage runs these under xvfb-run)";
     return "";
 }
+
+// The host program started while it lasts sees no display server.
+class WithoutDisplay {
+public:
+    WithoutDisplay() {
+        for (Saved& variable : saved_) {
+            if (const char* value = std::getenv(variable.name)) variable.value = value;
+            unsetenv(variable.name);
+        }
+    }
+    ~WithoutDisplay() {
+        for (const Saved& variable : saved_)
+            if (variable.value) setenv(variable.name, variable.value->c_str(), 1);
+    }
+    WithoutDisplay(const WithoutDisplay&) = delete;
+    WithoutDisplay& operator=(const WithoutDisplay&) = delete;
+
+private:
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    Saved saved_[2]{{"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}};
+};
+#endif
 
 const travenor::sim::CameraView kCamera{{0, -3000, 300}, {0, 16384, 0}, 120};
 constexpr Vector kBlueAt{-1000, -2200, 92.75f};          // near the right edge of the wide view
@@ -92,17 +117,17 @@ protected:
             "ball 0 place -1000 -2200 92.75\n"
             "ball 1 place 0 -1000 92.75\n"
             "wait 0.3\n"
-            "screenshot " + (folder / "view.png").string() + "\n"
+            "screenshot " + Written(folder / "view.png") + "\n"
             "window press F3\n"
             "wait 0.3\n"
             "window pages\n"
-            "screenshot " + (folder / "plugins.png").string() + "\n"
+            "screenshot " + Written(folder / "plugins.png") + "\n"
             "window plugins\n"
             "window press F1\n"
-            "screenshot " + (folder / "keys.png").string() + "\n"
+            "screenshot " + Written(folder / "keys.png") + "\n"
             "window press F1\n"
             "camera 0 3600 300 0 16384 0 90\n"
-            "screenshot " + (folder / "car.png").string() + "\n"
+            "screenshot " + Written(folder / "car.png") + "\n"
             "camera 0 -3000 300 0 16384 0 120\n"
             "ball 1 launch 1000 0 0\n"
             "wait 0.5\n"
@@ -114,7 +139,7 @@ protected:
             "stats\n"
             "echo " + std::string(400, 'W') + "\n"
             "wait 0.2\n"
-            "screenshot " + (folder / "console.png").string() + "\n"
+            "screenshot " + Written(folder / "console.png") + "\n"
             "quit\n"));
         view_.read(folder / "view.png");
         plugins_.read(folder / "plugins.png");
@@ -132,7 +157,7 @@ protected:
         if (session_->err.find("--window: no display") != std::string::npos) GTEST_SKIP() << session_->err;
         // The one line that fails is the script's own "balls" after the typed "match end".
         ASSERT_EQ(session_->status, 1) << session_->err;
-        ASSERT_THAT(FailedLines(*session_), testing::ElementsAre(ScriptFile().string() + ":26: failed: balls"));
+        ASSERT_THAT(FailedLines(*session_), testing::ElementsAre(ScriptFile() + ":26: failed: balls"));
     }
     static bool Said(const std::string& line) {
         return std::find(session_->out.begin(), session_->out.end(), line) != session_->out.end();
@@ -323,7 +348,7 @@ TEST(LiveWindowScript, RefusesWhatTheConsoleRefusesAndExitsOneAfterAFailedLine) 
                                   "window press F2\n"
                                   "quit\n");
     if (run.err.find("--window: no display") != std::string::npos) GTEST_SKIP() << run.err;
-    const std::string script = ScriptFile().string();
+    const std::string script = ScriptFile();
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_THAT(run.out, testing::IsSupersetOf(std::vector<std::string>{
                              "tick: N must be a whole number from 0 to 432000, not \"1000000000\"",
@@ -341,19 +366,31 @@ TEST(LiveWindowScript, RefusesWhatTheConsoleRefusesAndExitsOneAfterAFailedLine) 
     std::filesystem::remove_all(Scratch());
 }
 
-// A device as a script is refused before any window opens, display or not.
+// A device as a script is refused before any window opens, display or not. Windows' devices (NUL) are
+// no files to the standard library at all; a folder is what is there and is not a regular file.
 TEST(LiveWindowScript, ANonRegularFileIsRefusedBeforeTheWindowOpens) {
-    const Session run = RunWindowOn("/dev/urandom", "env -u DISPLAY -u WAYLAND_DISPLAY");
+#if defined(_WIN32)
+    const std::string notAFile = Written(Scratch());
+#else
+    const WithoutDisplay noDisplay;
+    const std::string notAFile = "/dev/urandom";
+#endif
+    const Session run = RunWindowOn(notAFile);
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.out, testing::ElementsAre("cannot run script /dev/urandom: not a regular file"));
+    EXPECT_THAT(run.out, testing::ElementsAre("cannot run script " + notAFile + ": not a regular file"));
     EXPECT_EQ(run.err, "");                              // no window was asked for
     std::filesystem::remove_all(Scratch());
 }
 
 TEST(LiveWindowWithoutDisplay, SaysSoInOneLineAndFails) {
-    const Session run = RunWindow("echo never\n", "env -u DISPLAY -u WAYLAND_DISPLAY");
+#if defined(_WIN32)
+    GTEST_SKIP() << "a Windows program always has a desktop: there is no run without a display";
+#else
+    const WithoutDisplay noDisplay;
+    const Session run = RunWindow("echo never\n");
     EXPECT_NE(run.status, 0);
     EXPECT_THAT(run.err, testing::MatchesRegex("travenor-host: --window: no display: [^\n]*\n"));
     EXPECT_THAT(run.out, testing::Not(testing::Contains("never")));
     std::filesystem::remove_all(Scratch());
+#endif
 }
