@@ -1,7 +1,5 @@
 // Every frame, both team balls outlined in their team colours: offline always, online only in
 // playlist 24. Also where a missing or stale pair is noticed each frame.
-#include <cmath>
-
 #include "overlay/Frustum.h"
 #include "overlay/SphereOutline.h"
 #include "plugin/Korvane.h"
@@ -17,16 +15,6 @@ constexpr LinearColor kOrange{255, 165, 0, 255};
 
 overlay::Sphere BallSphere(BallWrapper ball) {
     return {ball.GetLocation(), overlay::RotatorToQuat(ball.GetRotation()), ball.GetRadius()};
-}
-
-// A ball somewhere not finite, or of no finite size, has no outline: every point of it would be
-// not-a-number, and such points pass every frustum test.
-bool IsFinite(const overlay::Sphere& sphere) {
-    const float values[] = {sphere.center.x,   sphere.center.y,   sphere.center.z,   sphere.rotation.x,
-                            sphere.rotation.y, sphere.rotation.z, sphere.rotation.w, sphere.radius};
-    for (float value : values)
-        if (!std::isfinite(value)) return false;
-    return true;
 }
 
 }  // namespace
@@ -60,7 +48,7 @@ void Korvane::RenderOverlay(CanvasWrapper canvas) {
     auto outline = [&](BallWrapper ball, LinearColor colour) {
         if (!canDraw) return;
         const overlay::Sphere sphere = BallSphere(ball);
-        if (!IsFinite(sphere)) return;
+        if (!overlay::HasOutline(sphere)) return;
         canvas.SetColor(colour);
         overlay::DrawSphereOutline(sphere, canvas, frustum, camera.GetLocation());
     };

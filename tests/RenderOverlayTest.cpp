@@ -1,6 +1,7 @@
 // The per-frame overlay: when it draws, in which colours and order, and what it says when it can't.
 #include <gmock/gmock.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include "overlay/Frustum.h"
@@ -196,8 +197,9 @@ TEST_F(Overlay, FieldsOfViewJustInsideTheOpenRangeStillDraw) {
     }
 }
 
-// A ball that is not finite in place, size or turn is left unoutlined; the other ball still is,
-// and the pair logic goes on as before.
+// A ball that is not finite in place, size or turn, or so far out or so large that its outline's
+// points overflow float, is left unoutlined; the other ball still is, and the pair logic goes on as
+// before.
 TEST_F(Overlay, NonFiniteBallIsNotOutlined) {
     struct Case { const char* what; void (*spoil)(travenor::sim::Ball&); };
     const Case cases[] = {
@@ -205,6 +207,10 @@ TEST_F(Overlay, NonFiniteBallIsNotOutlined) {
         {"location infinite", [](travenor::sim::Ball& b) { b.location.z = INFINITY; }},
         {"radius NaN", [](travenor::sim::Ball& b) { b.radius = NAN; }},
         {"radius infinite", [](travenor::sim::Ball& b) { b.radius = -INFINITY; }},
+        {"location and radius float's largest", [](travenor::sim::Ball& b) {
+             b.location = {FLT_MAX, FLT_MAX, FLT_MAX};
+             b.radius = FLT_MAX;
+         }},
     };
     for (const Case& c : cases) {
         for (int spoiled : {0, 1}) {
