@@ -1,5 +1,7 @@
 // Every frame, both team balls outlined in their team colours: offline always, online only in
 // playlist 24. Also where a missing or stale pair is noticed each frame.
+#include <cmath>
+
 #include "overlay/Frustum.h"
 #include "overlay/SphereOutline.h"
 #include "plugin/Korvane.h"
@@ -15,6 +17,20 @@ constexpr LinearColor kOrange{255, 165, 0, 255};
 
 overlay::Sphere BallSphere(BallWrapper ball) {
     return {ball.GetLocation(), overlay::RotatorToQuat(ball.GetRotation()), ball.GetRadius()};
+}
+
+// Whether the view's corners lie within 1e7 of the camera, where float still places them to within a
+// unit, far inside the near distance of 50. Beyond it (a field of view within a few hundredths of a
+// degree of 180°, or a canvas thousands of times taller than wide) the planes are rounded so coarsely
+// that points behind the camera pass them.
+bool IsFineEnough(const overlay::Frustum& frustum, Vector camera) {
+    constexpr float kFarthestCorner = 1e7f;
+    for (const Vector& corner : frustum.corners) {
+        if (!(std::fabs(corner.x - camera.x) <= kFarthestCorner && std::fabs(corner.y - camera.y) <= kFarthestCorner &&
+              std::fabs(corner.z - camera.z) <= kFarthestCorner))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -38,9 +54,11 @@ void Korvane::RenderOverlay(CanvasWrapper canvas) {
         overlay::BuildFrustum(canvas, cameraRotation, cameraLocation, fov, kNearDistance, kFarDistance);
     // An empty canvas or a field of view with no finite frustum has nothing to show: with
     // not-a-number planes every point would pass, even points behind the camera. A field of view
-    // of 180° or more folds the frustum back on itself and one below zero mirrors it.
+    // of 180° or more folds the frustum back on itself and one below zero mirrors it; one just
+    // below 180° spreads it too far for float (IsFineEnough).
     const Vector2 size = canvas.GetSize();
-    const bool canDraw = size.x > 0 && size.y > 0 && fov > 0 && fov < 180 && frustum.IsFinite();
+    const bool canDraw = size.x > 0 && size.y > 0 && fov > 0 && fov < 180 && frustum.IsFinite() &&
+                         IsFineEnough(frustum, cameraLocation);
 
     if (!AreBallsValid()) SpawnBalls(true);
 

@@ -179,7 +179,9 @@ TEST_F(Overlay, DegenerateViewsDrawNothing) {
     struct { Vector2 size; float fov; } cases[] = {
         {{0, 1080}, 110}, {{1920, 0}, 110}, {{-1920, 1080}, 110}, {{1920, -1080}, 110},
         {{1920, 1080}, 0}, {{1920, 1080}, NAN}, {{1920, 1080}, 360}, {{1920, 1080}, 180},
-        {{1920, 1080}, 250}, {{1920, 1080}, -30}, {{1920, 1080}, -1e-3f}, {{1920, 1080}, INFINITY}};
+        {{1920, 1080}, 250}, {{1920, 1080}, -30}, {{1920, 1080}, -1e-3f}, {{1920, 1080}, INFINITY},
+        // Too wide or too tall for float to keep points behind the camera out.
+        {{1920, 1080}, 179.99f}, {{1, 1048576}, 110}};
     for (auto& c : cases) {
         game().camera->fov = c.fov;
         std::size_t from = mark();
