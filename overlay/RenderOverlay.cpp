@@ -19,13 +19,17 @@ overlay::Sphere BallSphere(BallWrapper ball) {
     return {ball.GetLocation(), overlay::RotatorToQuat(ball.GetRotation()), ball.GetRadius()};
 }
 
-// A ball somewhere not finite, or of no finite size, has no outline: every point of it would be
-// not-a-number, and such points pass every frustum test.
-bool IsFinite(const overlay::Sphere& sphere) {
-    const float values[] = {sphere.center.x,   sphere.center.y,   sphere.center.z,   sphere.rotation.x,
-                            sphere.rotation.y, sphere.rotation.z, sphere.rotation.w, sphere.radius};
-    for (float value : values)
-        if (!std::isfinite(value)) return false;
+// Whether the view's corners lie within 1e7 of the camera, where float still places them to within a
+// unit, far inside the near distance of 50. Beyond it (a field of view within a few hundredths of a
+// degree of 180°, or a canvas thousands of times taller than wide) the planes are rounded so coarsely
+// that points behind the camera pass them.
+bool IsFineEnough(const overlay::Frustum& frustum, Vector camera) {
+    constexpr float kFarthestCorner = 1e7f;
+    for (const Vector& corner : frustum.corners) {
+        if (!(std::fabs(corner.x - camera.x) <= kFarthestCorner && std::fabs(corner.y - camera.y) <= kFarthestCorner &&
+              std::fabs(corner.z - camera.z) <= kFarthestCorner))
+            return false;
+    }
     return true;
 }
 
@@ -50,9 +54,11 @@ void Korvane::RenderOverlay(CanvasWrapper canvas) {
         overlay::BuildFrustum(canvas, cameraRotation, cameraLocation, fov, kNearDistance, kFarDistance);
     // An empty canvas or a field of view with no finite frustum has nothing to show: with
     // not-a-number planes every point would pass, even points behind the camera. A field of view
-    // of 180° or more folds the frustum back on itself and one below zero mirrors it.
+    // of 180° or more folds the frustum back on itself and one below zero mirrors it; one just
+    // below 180° spreads it too far for float (IsFineEnough).
     const Vector2 size = canvas.GetSize();
-    const bool canDraw = size.x > 0 && size.y > 0 && fov > 0 && fov < 180 && frustum.IsFinite();
+    const bool canDraw = size.x > 0 && size.y > 0 && fov > 0 && fov < 180 && frustum.IsFinite() &&
+                         IsFineEnough(frustum, cameraLocation);
 
     if (!AreBallsValid()) SpawnBalls(true);
 
@@ -60,7 +66,7 @@ void Korvane::RenderOverlay(CanvasWrapper canvas) {
     auto outline = [&](BallWrapper ball, LinearColor colour) {
         if (!canDraw) return;
         const overlay::Sphere sphere = BallSphere(ball);
-        if (!IsFinite(sphere)) return;
+        if (!overlay::HasOutline(sphere)) return;
         canvas.SetColor(colour);
         overlay::DrawSphereOutline(sphere, canvas, frustum, camera.GetLocation());
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "overlay/Lanes.h"
@@ -300,6 +301,18 @@ Vector OutlinePoint(const Sphere& sphere, int meridian, int point) {
     const Vector base{0, 0, sphere.radius * 0.95f};
     return RotateVector(RotateVector(RotateVector(base, turns.point[point]), turns.meridian[meridian]),
                         sphere.rotation) + sphere.center;
+}
+
+bool HasOutline(const Sphere& sphere) {
+    constexpr double kFarthestPoint = 1e30;
+    const float values[] = {sphere.center.x,   sphere.center.y,   sphere.center.z,   sphere.rotation.x,
+                            sphere.rotation.y, sphere.rotation.z, sphere.rotation.w, sphere.radius};
+    for (float value : values)
+        if (!std::isfinite(value)) return false;
+    const double reach = Reach(sphere);
+    for (float coordinate : {sphere.center.x, sphere.center.y, sphere.center.z})
+        if (std::fabs(static_cast<double>(coordinate)) + reach > kFarthestPoint) return false;
+    return true;
 }
 
 bool SeeOutline(const Sphere& sphere, const Frustum& frustum, Vector viewPoint, SeenOutline& seen) {

@@ -32,6 +32,12 @@ struct SeenOutline {
     Vector at(int n) const { return {xy[n][0], xy[n][1], z[n]}; }
 };
 
+// Whether a ball has an outline to draw at all. Not when it is somewhere not finite, or of no finite
+// size or turn: every point would be not-a-number, and such points pass every frustum test. Nor when
+// its points may lie beyond 1e30 of the origin, a billion billion arenas away: there the frustum's
+// dot products overflow float, and a point of infinite or not-a-number products passes as well.
+[[nodiscard]] bool HasOutline(const Sphere& sphere);
+
 // Works out every point and whether it shows; false when none does.
 [[nodiscard]] bool SeeOutline(const Sphere& sphere, const Frustum& frustum, Vector viewPoint, SeenOutline& seen);
 

@@ -1,6 +1,7 @@
 // The per-frame overlay: when it draws, in which colours and order, and what it says when it can't.
 #include <gmock/gmock.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include "overlay/Frustum.h"
@@ -178,7 +179,9 @@ TEST_F(Overlay, DegenerateViewsDrawNothing) {
     struct { Vector2 size; float fov; } cases[] = {
         {{0, 1080}, 110}, {{1920, 0}, 110}, {{-1920, 1080}, 110}, {{1920, -1080}, 110},
         {{1920, 1080}, 0}, {{1920, 1080}, NAN}, {{1920, 1080}, 360}, {{1920, 1080}, 180},
-        {{1920, 1080}, 250}, {{1920, 1080}, -30}, {{1920, 1080}, -1e-3f}, {{1920, 1080}, INFINITY}};
+        {{1920, 1080}, 250}, {{1920, 1080}, -30}, {{1920, 1080}, -1e-3f}, {{1920, 1080}, INFINITY},
+        // Too wide or too tall for float to keep points behind the camera out.
+        {{1920, 1080}, 179.99f}, {{1, 1048576}, 110}};
     for (auto& c : cases) {
         game().camera->fov = c.fov;
         std::size_t from = mark();
@@ -196,8 +199,9 @@ TEST_F(Overlay, FieldsOfViewJustInsideTheOpenRangeStillDraw) {
     }
 }
 
-// A ball that is not finite in place, size or turn is left unoutlined; the other ball still is,
-// and the pair logic goes on as before.
+// A ball that is not finite in place, size or turn, or so far out or so large that its outline's
+// points overflow float, is left unoutlined; the other ball still is, and the pair logic goes on as
+// before.
 TEST_F(Overlay, NonFiniteBallIsNotOutlined) {
     struct Case { const char* what; void (*spoil)(travenor::sim::Ball&); };
     const Case cases[] = {
@@ -205,6 +209,10 @@ TEST_F(Overlay, NonFiniteBallIsNotOutlined) {
         {"location infinite", [](travenor::sim::Ball& b) { b.location.z = INFINITY; }},
         {"radius NaN", [](travenor::sim::Ball& b) { b.radius = NAN; }},
         {"radius infinite", [](travenor::sim::Ball& b) { b.radius = -INFINITY; }},
+        {"location and radius float's largest", [](travenor::sim::Ball& b) {
+             b.location = {FLT_MAX, FLT_MAX, FLT_MAX};
+             b.radius = FLT_MAX;
+         }},
     };
     for (const Case& c : cases) {
         for (int spoiled : {0, 1}) {
