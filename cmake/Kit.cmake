@@ -42,6 +42,9 @@ if(WIN32)
   install(FILES ${MINGW_RUNTIME_DIR}/libstdc++-6.dll ${MINGW_RUNTIME_DIR}/libgcc_s_seh-1.dll ${MINGW_WINPTHREAD}
     DESTINATION ${KIT_BIN_FOLDER})
   install(FILES cmake/WindowsKitReadme.txt DESTINATION . RENAME README.txt)
+  # The licences of what the programs carry inside them or beside them: ENet, GLFW, Dear ImGui, and
+  # the compiler's runtime.
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/licences/ DESTINATION licences)
 else()
   install(DIRECTORY sdk/include/travenor DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   install(TARGETS travenor_plugin_abi travenor_plugin_base imgui_static EXPORT TravenorSDKTargets

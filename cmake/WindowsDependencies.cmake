@@ -26,6 +26,9 @@ add_library(fmt::fmt-header-only ALIAS fmt_header_only)
 add_library(stb_headers INTERFACE)
 target_include_directories(stb_headers SYSTEM INTERFACE ${WINDOWS_DEPS_INCLUDE}/stb)
 
+# Dear ImGui's MIT licence goes with every program built from it.
+file(COPY ${IMGUI_SOURCE_DIR}/LICENSE.txt DESTINATION ${CMAKE_BINARY_DIR}/licences/imgui)
+
 add_library(imgui_static STATIC
   ${IMGUI_SOURCE_DIR}/imgui.cpp ${IMGUI_SOURCE_DIR}/imgui_draw.cpp
   ${IMGUI_SOURCE_DIR}/imgui_tables.cpp ${IMGUI_SOURCE_DIR}/imgui_widgets.cpp)
@@ -104,5 +107,11 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
                 OUTPUT_VARIABLE MINGW_LIBSTDCXX OUTPUT_STRIP_TRAILING_WHITESPACE)
 get_filename_component(MINGW_RUNTIME_DIR ${MINGW_LIBSTDCXX} DIRECTORY)
 find_file(MINGW_WINPTHREAD libwinpthread-1.dll PATHS /usr/${MINGW_TRIPLET}/lib NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# The runtime DLLs' terms, as Debian's MinGW-w64 packages state them (winpthreads' notice among them).
+foreach(package gcc-mingw-w64-base mingw-w64-x86-64-dev)
+  if(EXISTS /usr/share/doc/${package}/copyright)
+    file(COPY /usr/share/doc/${package}/copyright DESTINATION ${CMAKE_BINARY_DIR}/licences/${package})
+  endif()
+endforeach()
 file(COPY ${MINGW_RUNTIME_DIR}/libstdc++-6.dll ${MINGW_RUNTIME_DIR}/libgcc_s_seh-1.dll ${MINGW_WINPTHREAD}
      DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
