@@ -305,13 +305,11 @@ Vector OutlinePoint(const Sphere& sphere, int meridian, int point) {
 
 bool HasOutline(const Sphere& sphere) {
     constexpr double kFarthestPoint = 1e30;
-    const float values[] = {sphere.center.x,   sphere.center.y,   sphere.center.z,   sphere.rotation.x,
-                            sphere.rotation.y, sphere.rotation.z, sphere.rotation.w, sphere.radius};
-    for (float value : values)
-        if (!std::isfinite(value)) return false;
+    // A not-a-number or infinity anywhere in the centre, the radius or the rotation makes the sum
+    // one, and fails the comparison.
     const double reach = Reach(sphere);
     for (float coordinate : {sphere.center.x, sphere.center.y, sphere.center.z})
-        if (std::fabs(static_cast<double>(coordinate)) + reach > kFarthestPoint) return false;
+        if (!(std::fabs(static_cast<double>(coordinate)) + reach <= kFarthestPoint)) return false;
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 
+#include "host/plugins/PathText.h"
 #include "validator/Breadcrumb.h"
 
 namespace travenor::validator {
@@ -30,11 +31,6 @@ BOOL WINAPI OnConsoleControl(DWORD) {
 
 // The record's `signal` when the test's process recorded its backtrace because the validator asked.
 constexpr int kHangRecorded = 1;
-
-std::string Utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 std::filesystem::path FromUtf8(const std::string& text) { return std::filesystem::path(std::u8string(text.begin(), text.end())); }
 
@@ -317,8 +313,8 @@ TestProcessEnd RunInOwnProcess(const ValidatorTest& test, const RunContext& cont
     // Inherited handles keep their numbers in the test's process.
     auto number = [](HANDLE handle) { return std::to_string(reinterpret_cast<std::uintptr_t>(handle)); };
     const std::string orderText = nonce + "\n" + number(result.write) + "\n" + number(mapping) + "\n" + number(hangEvent) +
-                                  "\n" + test.name + "\n" + context.plugin + "\n" + Utf8(context.hostFolder) + "\n" +
-                                  Utf8(context.sandboxRoot) + "\n" + std::to_string(context.strictness) + "\n" +
+                                  "\n" + test.name + "\n" + context.plugin + "\n" + host::PathText(context.hostFolder) + "\n" +
+                                  host::PathText(context.sandboxRoot) + "\n" + std::to_string(context.strictness) + "\n" +
                                   std::to_string(context.seed) + "\n";
     Pipe::close(orders.read);
     Pipe::close(output.write);

@@ -146,16 +146,13 @@ std::vector<std::string> ModulesIn(const std::filesystem::path& plugins) {
 
 // A line that can be pasted into a shell (on Windows, a command prompt) as it stands.
 std::string ShellWord(const std::string& word) {
+    const std::string bare = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./=:+,@";
 #if defined(_WIN32)
     // Windows names hold no double quote; drive letters and backslashes need no quoting there.
-    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./=:+,@\\") ==
-                             std::string::npos)
-        return word;
+    if (!word.empty() && word.find_first_not_of(bare + "\\") == std::string::npos) return word;
     return "\"" + word + "\"";
 #else
-    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./=:+,@") ==
-                             std::string::npos)
-        return word;
+    if (!word.empty() && word.find_first_not_of(bare) == std::string::npos) return word;
     std::string quoted = "'";
     for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
